@@ -1,0 +1,32 @@
+# Warnings and sanitizer flags shared by every target of the project.
+add_library(songs_build_flags INTERFACE)
+target_compile_options(songs_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+if(SONGS_WERROR)
+  target_compile_options(songs_build_flags INTERFACE -Werror)
+endif()
+if(SONGS_SANITIZE)
+  target_compile_options(songs_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(songs_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(songs_build_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+
+# songs_library(<name> [DEPS <targets...>])
+# A static library made of every .cpp in the calling folder.
+function(songs_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC songs_build_flags ${ARG_DEPS})
+endfunction()
+
+# songs_test(<name> [DEPS <targets...>])
+# One GoogleTest executable made of every .cpp in the calling folder, registered with CTest.
+function(songs_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE songs_build_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    SONGS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SONGS_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
