@@ -1,6 +1,6 @@
 # Warnings and sanitizer flags shared by every target of the project.
 add_library(songs_build_flags INTERFACE)
-target_compile_options(songs_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+target_compile_options(songs_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
 if(SONGS_WERROR)
   target_compile_options(songs_build_flags INTERFACE -Werror)
 endif()

@@ -47,7 +47,7 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Failure failure) : failure(std::move(failure)) {}
+    Result(Failure error) : failure(std::move(error)) {}
     static Result Ok() { return {}; }
 
     bool IsOk() const { return !failure.has_value(); }

@@ -1,0 +1,93 @@
+#pragma once
+// A component gives a scene object behaviour. Lifecycle steps, in this order, per component:
+//   OnCreate   once: when added to an object that is active in the hierarchy, otherwise when that
+//              object first becomes active (during a scene build or a prefab copy: after the whole
+//              build, so partners set by the builder are in place)
+//   OnEnable   each time the component is enabled while its object is active in the hierarchy
+//   OnStart    once, at the start of the first frame in which it is enabled
+//   Update     every frame while enabled
+//   LateUpdate every frame, after all updates
+//   OnDisable  when disabled, deactivated, or before destruction
+//   OnDestroy  when the object (or the component) is removed at the end of the frame
+// Tasks started on a component are dropped when its object is destroyed or deactivated.
+
+#include "engine/core/LifeToken.h"
+#include "engine/core/Task.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+class SceneObject;
+class Transform;
+
+class Component {
+public:
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+    virtual ~Component();
+
+    SceneObject& Object() const { return *object; }
+    Transform& GetTransform() const;
+    const std::string& Name() const;
+
+    bool IsEnabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled, and its object active in the hierarchy, and not destroyed.
+    bool IsActiveAndEnabled() const;
+    bool IsDestroyed() const { return !life->alive; }
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Runs the task at once until its first wait; later resumed by the engine's frame loop.
+    TaskId StartTask(Task task);
+    void StopTask(TaskId id);
+    void StopAllTasks();
+
+    // The kind shown in scene dumps; defaults to the class name.
+    virtual std::string KindName() const;
+    // State worth showing in scene dumps (automation): label texts, toggle states, fill amounts...
+    virtual void Describe(nlohmann::ordered_json& /*out*/) const {}
+
+    const std::shared_ptr<LifeToken>& Life() const { return life; }
+
+    // The lifecycle steps; public so that the engine can tell at compile time which steps a class
+    // declares. Only the engine calls them.
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class SceneObject;
+    friend class Lifecycle;
+
+    SceneObject* object = nullptr;
+    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    bool enabled = true;
+    bool created = false;
+    bool running = false;  // OnEnable ran and OnDisable has not: it is in the update lists
+    bool started = false;
+    bool hasUpdate = false;
+    bool hasLateUpdate = false;
+    bool removed = false;  // Destroy(component) was called
+    std::size_t updateSlot = static_cast<std::size_t>(-1);
+    std::size_t lateUpdateSlot = static_cast<std::size_t>(-1);
+};
+
+// Whether T (or a base between it and Component) declares its own step; the engine keeps only
+// those components in its per-frame lists.
+template <class T>
+constexpr bool DeclaresUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+template <class T>
+constexpr bool DeclaresLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;

@@ -1,0 +1,224 @@
+#include "engine/core/Lifecycle.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Task.h"
+
+#include <algorithm>
+
+namespace {
+constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
+
+struct State {
+    std::vector<Component*> updates;      // null entries are holes left by disabled components
+    std::vector<Component*> lateUpdates;
+    std::size_t updateHoles = 0;
+    std::size_t lateUpdateHoles = 0;
+    std::vector<WeakRef<Component>> pendingStarts;
+    int deferralDepth = 0;
+    std::vector<WeakRef<SceneObject>> deferred;
+    int iterating = 0;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+std::vector<SceneObject*> Snapshot(SceneObject& root) {
+    std::vector<SceneObject*> objects;
+    root.Visit([&](SceneObject& o) { objects.push_back(&o); });
+    return objects;
+}
+
+}  // namespace
+
+Lifecycle::Deferral::Deferral() { ++S().deferralDepth; }
+
+Lifecycle::Deferral::~Deferral() {
+    if (--S().deferralDepth == 0) Flush();
+}
+
+void Lifecycle::Flush() {
+    // Objects made while a deferred step ran are deferred again, so loop until none is left.
+    while (!S().deferred.empty()) {
+        std::vector<WeakRef<SceneObject>> batch;
+        batch.swap(S().deferred);
+        ++S().deferralDepth;
+        for (auto& ref : batch) {
+            SceneObject* object = ref.Get();
+            if (object && object->IsActiveInHierarchy()) ActivateComponents(*object);
+        }
+        --S().deferralDepth;
+    }
+}
+
+void Lifecycle::ObjectCreated(SceneObject& object) {
+    if (S().deferralDepth > 0) S().deferred.emplace_back(&object);
+}
+
+void Lifecycle::ComponentAttached(Component& component) {
+    SceneObject& object = component.Object();
+    if (S().deferralDepth > 0) {
+        S().deferred.emplace_back(&object);
+        return;
+    }
+    if (!object.IsActiveInHierarchy()) return;
+    Create(component);
+    if (component.enabled && !component.IsDestroyed() && object.IsActiveInHierarchy()) Enable(component);
+}
+
+void Lifecycle::ActivateComponents(SceneObject& object) {
+    // Index loop: a step may add components to the same object.
+    for (std::size_t i = 0; i < object.Components().size(); ++i) {
+        Component& component = *object.Components()[i];
+        if (component.IsDestroyed() || !object.IsActiveInHierarchy()) continue;
+        if (!component.created) Create(component);
+        if (component.enabled && !component.running && !component.IsDestroyed() && object.IsActiveInHierarchy())
+            Enable(component);
+    }
+}
+
+void Lifecycle::Activated(SceneObject& root) {
+    if (S().deferralDepth > 0) {
+        S().deferred.emplace_back(&root);
+        return;
+    }
+    for (SceneObject* object : Snapshot(root))
+        if (!object->IsDestroyed() && object->IsActiveInHierarchy()) ActivateComponents(*object);
+}
+
+void Lifecycle::Deactivated(SceneObject& root) {
+    for (SceneObject* object : Snapshot(root)) {
+        if (object->IsActiveInHierarchy()) continue;
+        for (std::size_t i = 0; i < object->Components().size(); ++i) {
+            Component& component = *object->Components()[i];
+            TaskScheduler::Instance().StopAll(&component);
+            if (component.running) Disable(component);
+        }
+    }
+}
+
+void Lifecycle::EnabledChanged(Component& component) {
+    if (component.IsDestroyed() || !component.Object().IsActiveInHierarchy()) return;
+    if (S().deferralDepth > 0) {
+        S().deferred.emplace_back(&component.Object());
+        return;
+    }
+    if (component.enabled && !component.running) {
+        if (!component.created) Create(component);
+        if (component.enabled && !component.running) Enable(component);
+    } else if (!component.enabled && component.running) {
+        Disable(component);
+    }
+}
+
+void Lifecycle::Create(Component& component) {
+    component.created = true;
+    component.OnCreate();
+}
+
+void Lifecycle::Enable(Component& component) {
+    State& s = S();
+    component.running = true;
+    if (component.hasUpdate) {
+        component.updateSlot = s.updates.size();
+        s.updates.push_back(&component);
+    }
+    if (component.hasLateUpdate) {
+        component.lateUpdateSlot = s.lateUpdates.size();
+        s.lateUpdates.push_back(&component);
+    }
+    if (!component.started) s.pendingStarts.emplace_back(&component);
+    component.OnEnable();
+}
+
+void Lifecycle::Unlist(Component& component) {
+    State& s = S();
+    if (component.updateSlot != NoSlot) {
+        s.updates[component.updateSlot] = nullptr;
+        ++s.updateHoles;
+        component.updateSlot = NoSlot;
+    }
+    if (component.lateUpdateSlot != NoSlot) {
+        s.lateUpdates[component.lateUpdateSlot] = nullptr;
+        ++s.lateUpdateHoles;
+        component.lateUpdateSlot = NoSlot;
+    }
+}
+
+void Lifecycle::Disable(Component& component) {
+    component.running = false;
+    Unlist(component);
+    component.OnDisable();
+}
+
+void Lifecycle::MarkDestroyed(Component& component) {
+    component.life->alive = false;
+    Unlist(component);
+    TaskScheduler::Instance().StopAll(&component);
+}
+
+void Lifecycle::RunDestructionSteps(Component& component) {
+    if (component.running) {
+        component.running = false;
+        component.OnDisable();
+    }
+    if (component.created) {
+        component.created = false;
+        component.OnDestroy();
+    }
+}
+
+void Lifecycle::RunStarts() {
+    State& s = S();
+    std::vector<WeakRef<Component>> batch;
+    batch.swap(s.pendingStarts);
+    for (auto& ref : batch) {
+        Component* component = ref.Get();
+        if (!component || component->started) continue;
+        if (!component->running) {
+            // Disabled before its first frame: it starts when enabled again.
+            continue;
+        }
+        component->started = true;
+        component->OnStart();
+    }
+}
+
+
+void Lifecycle::RunUpdates() {
+    State& s = S();
+    const std::size_t count = s.updates.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = s.updates[i];
+        if (component && component->started) component->Update();
+    }
+    Repack(s.updates, s.updateHoles, false);
+}
+
+void Lifecycle::RunLateUpdates() {
+    State& s = S();
+    const std::size_t count = s.lateUpdates.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component* component = s.lateUpdates[i];
+        if (component && component->started) component->LateUpdate();
+    }
+    Repack(s.lateUpdates, s.lateUpdateHoles, true);
+}
+
+void Lifecycle::Repack(std::vector<Component*>& list, std::size_t& holes, bool late) {
+    if (holes == 0) return;
+    std::size_t out = 0;
+    for (Component* component : list) {
+        if (!component) continue;
+        (late ? component->lateUpdateSlot : component->updateSlot) = out;
+        list[out++] = component;
+    }
+    list.resize(out);
+    holes = 0;
+}
+
+std::size_t Lifecycle::UpdateCount() { return S().updates.size() - S().updateHoles; }
+
+void Lifecycle::Reset() { S() = State{}; }

@@ -1,0 +1,52 @@
+#pragma once
+// The engine's bookkeeping of component lifecycle steps: the per-frame lists, the pending starts,
+// activation and deactivation propagation, and deferral during scene builds and prefab copies.
+// Propagation takes a snapshot of the subtree first, so handlers that change the tree while it
+// runs cannot invalidate the walk.
+
+#include "engine/core/LifeToken.h"
+
+#include <vector>
+
+class Component;
+class SceneObject;
+
+class Lifecycle {
+public:
+    // While at least one deferral is open, new components and activations wait; when the last one
+    // closes, the objects made meanwhile get their steps in creation order.
+    class Deferral {
+    public:
+        Deferral();
+        ~Deferral();
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+    };
+
+    static void ComponentAttached(Component& component);
+    static void ObjectCreated(SceneObject& object);
+    static void Activated(SceneObject& root);
+    static void Deactivated(SceneObject& root);
+    static void EnabledChanged(Component& component);
+    // Marks destroyed: leaves the per-frame lists and drops its tasks at once.
+    static void MarkDestroyed(Component& component);
+    // Runs the disable and destruction steps (at the end of the frame).
+    static void RunDestructionSteps(Component& component);
+
+    static void RunStarts();
+    static void RunUpdates();
+    static void RunLateUpdates();
+
+    static void Reset();
+    static std::size_t UpdateCount();
+
+private:
+    static void Create(Component& component);
+    static void Enable(Component& component);
+    static void Disable(Component& component);
+    static void Unlist(Component& component);
+    static void Flush();
+    // Closes the holes left by disabled components and renumbers the slots.
+    static void Repack(std::vector<Component*>& list, std::size_t& holes, bool late);
+    static void ActivateComponents(SceneObject& object);
+};

@@ -1,0 +1,5 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/SceneObject.h"
+
+Scene::~Scene() = default;

@@ -1,0 +1,192 @@
+#include "engine/core/SceneObject.h"
+
+#include "engine/core/Lifecycle.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+
+#include <algorithm>
+
+SceneObject::SceneObject(std::string objectName, Scene* owningScene)
+    : name(std::move(objectName)), scene(owningScene) {}
+
+SceneObject::~SceneObject() {
+    life->alive = false;
+    children.clear();
+    components.clear();
+}
+
+SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
+    if (parent && parent->IsDestroyed()) Log::Warning("object '{}' created under a destroyed parent", name);
+    Scene* scene = parent ? parent->scene : &SceneManager::CreationTarget();
+    std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), scene));
+    SceneObject& ref = *object;
+    object->parent = parent;
+    if (parent)
+        parent->children.push_back(std::move(object));
+    else
+        scene->roots.push_back(std::move(object));
+    Lifecycle::ObjectCreated(ref);
+    return ref;
+}
+
+void SceneObject::Destroy(SceneObject* object) {
+    if (!object || object->IsDestroyed()) return;
+    object->Visit([](SceneObject& o) {
+        if (o.IsDestroyed()) return;
+        o.life->alive = false;
+        for (auto& component : o.components) Lifecycle::MarkDestroyed(*component);
+    });
+    SceneManager::QueueDestroyed(object);
+}
+
+void SceneObject::Destroy(Component* component) {
+    if (!component || component->IsDestroyed()) return;
+    component->removed = true;
+    Lifecycle::MarkDestroyed(*component);
+    SceneManager::QueueDestroyed(component);
+}
+
+void SceneObject::DontDestroyOnLoad(SceneObject& object) {
+    SceneObject* root = &object;
+    while (root->parent) root = root->parent;
+    Scene& survivors = SceneManager::Survivors();
+    if (root->scene == &survivors) return;
+    auto& roots = root->scene->roots;
+    auto it = std::find_if(roots.begin(), roots.end(), [root](const auto& r) { return r.get() == root; });
+    if (it == roots.end()) return;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    roots.erase(it);
+    owned->SetSceneRecursive(&survivors);
+    survivors.roots.push_back(std::move(owned));
+}
+
+void SceneObject::SetSceneRecursive(Scene* newScene) {
+    scene = newScene;
+    for (auto& child : children) child->SetSceneRecursive(newScene);
+}
+
+bool SceneObject::IsActiveInHierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent)
+        if (!o->activeSelf) return false;
+    return true;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf == active) return;
+    const bool wasActive = IsActiveInHierarchy();
+    activeSelf = active;
+    const bool isActive = IsActiveInHierarchy();
+    if (IsDestroyed() || wasActive == isActive) return;
+    if (isActive)
+        Lifecycle::Activated(*this);
+    else
+        Lifecycle::Deactivated(*this);
+}
+
+std::vector<std::unique_ptr<SceneObject>>& SceneObject::Siblings() const {
+    return parent ? parent->children : scene->roots;
+}
+
+std::unique_ptr<SceneObject> SceneObject::Detach() {
+    auto& siblings = Siblings();
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    siblings.erase(it);
+    return owned;
+}
+
+void SceneObject::SetParent(SceneObject* newParent) {
+    if (newParent == parent) {
+        SetAsLastSibling();
+        return;
+    }
+    for (SceneObject* p = newParent; p; p = p->parent) {
+        if (p == this) {
+            Log::Error("cannot make '{}' a child of its own descendant", name);
+            return;
+        }
+    }
+    const bool wasActive = IsActiveInHierarchy();
+    std::unique_ptr<SceneObject> owned = Detach();
+    parent = newParent;
+    if (newParent) {
+        SetSceneRecursive(newParent->scene);
+        newParent->children.push_back(std::move(owned));
+    } else {
+        scene->roots.push_back(std::move(owned));
+    }
+    const bool isActive = IsActiveInHierarchy();
+    if (IsDestroyed() || wasActive == isActive) return;
+    if (isActive)
+        Lifecycle::Activated(*this);
+    else
+        Lifecycle::Deactivated(*this);
+}
+
+SceneObject* SceneObject::GetChild(std::size_t index) const {
+    return index < children.size() ? children[index].get() : nullptr;
+}
+
+std::size_t SceneObject::GetSiblingIndex() const {
+    const auto& siblings = Siblings();
+    for (std::size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return i;
+    return 0;
+}
+
+void SceneObject::SetSiblingIndex(std::size_t index) {
+    auto& siblings = Siblings();
+    const std::size_t current = GetSiblingIndex();
+    index = std::min(index, siblings.size() - 1);
+    if (index == current) return;
+    std::unique_ptr<SceneObject> owned = std::move(siblings[current]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(current));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+}
+
+void SceneObject::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
+
+SceneObject* SceneObject::Find(std::string_view path) const {
+    const SceneObject* current = this;
+    while (!path.empty() && current) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const SceneObject* next = nullptr;
+        for (const auto& child : current->children) {
+            if (!child->IsDestroyed() && child->name == part) {
+                next = child.get();
+                break;
+            }
+        }
+        current = next;
+    }
+    return const_cast<SceneObject*>(current);
+}
+
+std::string SceneObject::Path() const {
+    return parent ? parent->Path() + "/" + name : name;
+}
+
+void SceneObject::Visit(const std::function<void(SceneObject&)>& visitor, IncludeInactive include) {
+    if (include == IncludeInactive::No && (!activeSelf || IsDestroyed())) return;
+    visitor(*this);
+    // Index loop: the visitor may add children.
+    for (std::size_t i = 0; i < children.size(); ++i) children[i]->Visit(visitor, include);
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate) {
+    Component& ref = *component;
+    ref.object = this;
+    ref.hasUpdate = declaresUpdate;
+    ref.hasLateUpdate = declaresLateUpdate;
+    if (IsDestroyed()) ref.life->alive = false;
+    components.push_back(std::move(component));
+    if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
+}
+
+SceneObject& Instantiate(const Prefab& prefab, SceneObject* parent) {
+    Lifecycle::Deferral deferral;
+    return prefab(parent);
+}

@@ -1,0 +1,171 @@
+#pragma once
+// A scene object: a name, its own active flag, an ordered list of children (the sibling order is
+// the drawing and layout order), components, and the scene it belongs to (or the survivors' area
+// once marked to survive scene changes). Objects are owned by their parent, roots by their scene.
+
+#include "engine/core/Component.h"
+#include "engine/core/LifeToken.h"
+#include "engine/core/Transform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+class Scene;
+
+enum class IncludeInactive { No, Yes };
+
+class SceneObject {
+public:
+    // Creates an object under `parent`, or as a root of the scene being built (or the active scene).
+    static SceneObject& Create(std::string name, SceneObject* parent = nullptr);
+    // Marks the object and its subtree destroyed at once; it is removed at the end of the frame.
+    static void Destroy(SceneObject* object);
+    static void Destroy(Component* component);
+    // Moves a root object (or the root of the given object) to the survivors' area.
+    static void DontDestroyOnLoad(SceneObject& object);
+
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    std::string name;
+    Transform transform{*this};
+
+    bool IsActiveSelf() const { return activeSelf; }
+    bool IsActiveInHierarchy() const;
+    void SetActive(bool active);
+    bool IsDestroyed() const { return !life->alive; }
+
+    Scene* GetScene() const { return scene; }
+    SceneObject* Parent() const { return parent; }
+    // Re-parents (nullptr: a root of its scene), keeping the local transform; the object goes last.
+    void SetParent(SceneObject* newParent);
+
+    std::size_t ChildCount() const { return children.size(); }
+    SceneObject* GetChild(std::size_t index) const;
+    std::size_t GetSiblingIndex() const;
+    void SetSiblingIndex(std::size_t index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    // A child by path of names joined by "/", e.g. "UnderBar/PlayButton"; inactive children count.
+    SceneObject* Find(std::string_view path) const;
+    // The path of names from the root, joined by "/".
+    std::string Path() const;
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren(IncludeInactive include = IncludeInactive::No) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(IncludeInactive include = IncludeInactive::No) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children; }
+    const std::shared_ptr<LifeToken>& Life() const { return life; }
+
+    // Visits this object and its subtree depth-first in sibling order.
+    void Visit(const std::function<void(SceneObject&)>& visitor, IncludeInactive include = IncludeInactive::Yes);
+
+private:
+    friend class Scene;
+    friend class SceneManager;
+    friend class Lifecycle;
+
+    SceneObject(std::string name, Scene* scene);
+    void Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate);
+    std::unique_ptr<SceneObject> Detach();
+    std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
+    void SetSceneRecursive(Scene* newScene);
+
+    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    bool activeSelf = true;
+    Scene* scene = nullptr;
+    SceneObject* parent = nullptr;
+    std::vector<std::unique_ptr<SceneObject>> children;
+    std::vector<std::unique_ptr<Component>> components;
+};
+
+// A prefab function builds a fresh subtree under `parent` and returns its root.
+using Prefab = std::function<SceneObject&(SceneObject* parent)>;
+// Builds a copy from a prefab; the copy's components are created after the whole subtree exists.
+SceneObject& Instantiate(const Prefab& prefab, SceneObject* parent = nullptr);
+
+// ---- templates ----
+
+template <class T, class... Args>
+T& SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *component;
+    Attach(std::move(component), DeclaresUpdate<T>, DeclaresLateUpdate<T>);
+    return ref;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& c : components)
+        if (!c->IsDestroyed())
+            if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> found;
+    for (const auto& c : components)
+        if (!c->IsDestroyed())
+            if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+    return found;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren(IncludeInactive include) const {
+    if (IsDestroyed() || (include == IncludeInactive::No && !IsActiveInHierarchy())) return nullptr;
+    if (T* own = GetComponent<T>()) return own;
+    for (const auto& child : children)
+        if (T* found = child->GetComponentInChildren<T>(include)) return found;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::GetComponentsInChildren(IncludeInactive include) const {
+    std::vector<T*> found;
+    const_cast<SceneObject*>(this)->Visit(
+        [&](SceneObject& object) {
+            for (T* c : object.GetComponents<T>()) found.push_back(c);
+        },
+        include);
+    return found;
+}
+
+template <class T>
+T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* object = this; object; object = object->parent)
+        if (!object->IsDestroyed())
+            if (T* found = object->GetComponent<T>()) return found;
+    return nullptr;
+}
+
+template <class T>
+T* Component::GetComponent() const {
+    return object->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return object->GetComponentInChildren<T>(includeInactive ? IncludeInactive::Yes : IncludeInactive::No);
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return object->GetComponentInParent<T>();
+}

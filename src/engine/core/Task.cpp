@@ -1,0 +1,180 @@
+#include "engine/core/Task.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+#include <algorithm>
+
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> handle) noexcept {
+    promise_type& promise = handle.promise();
+    if (promise.continuation) {
+        if (promise.record) promise.record->leaf = promise.continuation;
+        return promise.continuation;
+    }
+    if (promise.record) promise.record->finished = true;
+    return std::noop_coroutine();
+}
+
+Task& Task::operator=(Task&& other) noexcept {
+    if (this != &other) {
+        if (handle) handle.destroy();
+        handle = other.handle;
+        other.handle = {};
+    }
+    return *this;
+}
+
+Task::~Task() {
+    if (handle) handle.destroy();
+}
+
+std::coroutine_handle<> Task::await_suspend(Handle parent) noexcept {
+    promise_type& child = handle.promise();
+    child.record = parent.promise().record;
+    child.continuation = parent;
+    if (child.record) child.record->leaf = handle;
+    return handle;
+}
+
+namespace {
+TaskRecord& RecordOf(Task::Handle handle, WaitKind kind) {
+    TaskRecord& record = *handle.promise().record;
+    record.leaf = handle;
+    record.wait = TaskWait{};
+    record.wait.kind = kind;
+    record.wait.frame = kind == WaitKind::EndOfFrame ? TaskScheduler::Instance().EndOfFramePass() : Time::FrameCount();
+    return record;
+}
+}  // namespace
+
+void NextFrame::await_suspend(Task::Handle handle) const noexcept { RecordOf(handle, WaitKind::NextFrame); }
+void EndOfFrame::await_suspend(Task::Handle handle) const noexcept { RecordOf(handle, WaitKind::EndOfFrame); }
+void Seconds::await_suspend(Task::Handle handle) const noexcept {
+    RecordOf(handle, WaitKind::Seconds).wait.until = Time::Now() + seconds;
+}
+void Until::await_suspend(Task::Handle handle) noexcept {
+    RecordOf(handle, WaitKind::Until).wait.predicate = std::move(predicate);
+}
+
+TaskScheduler& TaskScheduler::Instance() {
+    static TaskScheduler scheduler;
+    return scheduler;
+}
+
+TaskId TaskScheduler::Start(Component* owner, Task task) {
+    Task::Handle root = task.Release();
+    if (!root) return 0;
+    auto record = std::make_unique<TaskRecord>();
+    record->id = ++nextId;
+    record->owner = owner;
+    record->root = root;
+    record->leaf = root;
+    root.promise().record = record.get();
+    TaskRecord& started = *record;
+    records.push_back(std::move(record));
+    const TaskId id = started.id;
+    Resume(started);
+    return id;
+}
+
+void TaskScheduler::Resume(TaskRecord& record) {
+    ++record.resuming;
+    record.leaf.resume();
+    --record.resuming;
+    if ((record.finished || record.dropped) && record.resuming == 0) Finish(record);
+}
+
+void TaskScheduler::Finish(TaskRecord& record) {
+    if (record.root) {
+        Task::Handle root = record.root;
+        record.root = {};
+        record.finished = true;
+        root.destroy();
+    }
+    needsCompaction = true;
+    if (iterating == 0) Compact();
+}
+
+void TaskScheduler::Compact() {
+    if (!needsCompaction) return;
+    needsCompaction = false;
+    std::erase_if(records, [](const std::unique_ptr<TaskRecord>& r) { return r->finished && r->resuming == 0; });
+}
+
+void TaskScheduler::Stop(TaskId id) {
+    for (auto& record : records) {
+        if (record->id != id || record->finished) continue;
+        record->dropped = true;
+        if (record->resuming == 0) Finish(*record);
+        return;
+    }
+}
+
+void TaskScheduler::StopAll(const Component* owner) {
+    ++iterating;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        TaskRecord& record = *records[i];
+        if (record.owner != owner || record.finished) continue;
+        record.dropped = true;
+        if (record.resuming == 0) Finish(record);
+    }
+    --iterating;
+    if (iterating == 0) Compact();
+}
+
+std::size_t TaskScheduler::Count() const {
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [](const auto& r) { return !r->finished && !r->dropped; }));
+}
+
+bool TaskScheduler::IsDue(const TaskRecord& record) const {
+    const TaskWait& wait = record.wait;
+    if (Time::FrameCount() <= wait.frame) return false;
+    switch (wait.kind) {
+        case WaitKind::NextFrame: return true;
+        case WaitKind::Seconds: return Time::Now() + 1e-9 >= wait.until;
+        case WaitKind::Until: return !wait.predicate || wait.predicate();
+        default: return false;
+    }
+}
+
+void TaskScheduler::ResumeWaiting() {
+    ++iterating;
+    const std::size_t count = records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TaskRecord* record = records[i].get();
+        if (record->finished || record->dropped || record->resuming > 0) continue;
+        if (!IsDue(*record)) continue;
+        record->wait = TaskWait{};
+        Resume(*record);
+    }
+    --iterating;
+    Compact();
+}
+
+void TaskScheduler::ResumeEndOfFrame() {
+    const std::uint64_t pass = ++endOfFramePass;
+    ++iterating;
+    const std::size_t count = records.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        TaskRecord* record = records[i].get();
+        if (record->finished || record->dropped || record->resuming > 0) continue;
+        if (record->wait.kind != WaitKind::EndOfFrame || record->wait.frame >= pass) continue;
+        record->wait = TaskWait{};
+        Resume(*record);
+    }
+    --iterating;
+    Compact();
+}
+
+void TaskScheduler::Clear() {
+    ++iterating;
+    for (auto& record : records) {
+        record->dropped = true;
+        if (record->resuming == 0) Finish(*record);
+    }
+    --iterating;
+    Compact();
+}

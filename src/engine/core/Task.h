@@ -1,0 +1,144 @@
+#pragma once
+// Frame-driven tasks: C++20 coroutines started on an owner component. A task runs at once until its
+// first wait and is then resumed by the frame loop. Waits:
+//   co_await NextFrame();        resumed in the next frame's task step
+//   co_await EndOfFrame();       resumed after rendering of this frame (of the next when awaited then)
+//   co_await Seconds(s);         resumed in the first task step at least s seconds of frame time later
+//   co_await Until(predicate);   predicate checked once per frame, from the next frame on
+//   co_await OtherTask();        the other task runs at once, inside this one; resumed when it ends
+// A task is dropped (its frames destroyed) when its owner's object is destroyed or deactivated.
+// Everything runs on the main thread.
+
+#include <coroutine>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Component;
+struct TaskRecord;
+
+using TaskId = std::uint64_t;
+
+class [[nodiscard]] Task {
+public:
+    struct promise_type {
+        TaskRecord* record = nullptr;
+        std::coroutine_handle<> continuation;
+
+        Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        struct FinalAwaiter {
+            bool await_ready() noexcept { return false; }
+            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> handle) noexcept;
+            void await_resume() noexcept {}
+        };
+        FinalAwaiter final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Task() = default;
+    explicit Task(Handle coroutine) : handle(coroutine) {}
+    Task(Task&& other) noexcept : handle(other.handle) { other.handle = {}; }
+    Task& operator=(Task&& other) noexcept;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task();
+
+    // Awaiting a task runs it inside the awaiting one.
+    bool await_ready() const noexcept { return !handle || handle.done(); }
+    std::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    void await_resume() const noexcept {}
+
+    Handle Release() {
+        Handle h = handle;
+        handle = {};
+        return h;
+    }
+
+private:
+    Handle handle;
+};
+
+enum class WaitKind { None, NextFrame, EndOfFrame, Seconds, Until };
+
+struct TaskWait {
+    WaitKind kind = WaitKind::None;
+    std::uint64_t frame = 0;  // frame (or end-of-frame pass) in which the wait began
+    double until = 0;         // for Seconds: the frame time to reach
+    std::function<bool()> predicate;
+};
+
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle handle) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+struct EndOfFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle handle) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+struct Seconds {
+    double seconds;
+    explicit Seconds(double s) : seconds(s) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle handle) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+struct Until {
+    std::function<bool()> predicate;
+    explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle handle) noexcept;
+    void await_resume() const noexcept {}
+};
+
+// One started task: its outermost coroutine, the innermost one waiting, and what it waits for.
+struct TaskRecord {
+    TaskId id = 0;
+    Component* owner = nullptr;
+    Task::Handle root;
+    std::coroutine_handle<> leaf;
+    TaskWait wait;
+    bool finished = false;
+    bool dropped = false;
+    int resuming = 0;
+};
+
+class TaskScheduler {
+public:
+    static TaskScheduler& Instance();
+
+    TaskId Start(Component* owner, Task task);
+    void Stop(TaskId id);
+    void StopAll(const Component* owner);
+    std::size_t Count() const;
+
+    // The frame loop's two resumption points.
+    void ResumeWaiting();   // next frame, seconds and conditions
+    void ResumeEndOfFrame();
+
+    // Drops every task (engine reset between tests).
+    void Clear();
+
+    std::uint64_t EndOfFramePass() const { return endOfFramePass; }
+
+private:
+    void Resume(TaskRecord& record);
+    void Finish(TaskRecord& record);
+    void Compact();
+    bool IsDue(const TaskRecord& record) const;
+
+    std::vector<std::unique_ptr<TaskRecord>> records;
+    TaskId nextId = 0;
+    std::uint64_t endOfFramePass = 0;
+    int iterating = 0;
+    bool needsCompaction = false;
+};

@@ -1,0 +1,86 @@
+#include "EngineFixture.h"
+
+#include "engine/core/Event.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+struct Listener {
+    std::vector<std::string>* out;
+    std::string tag;
+    void On(const std::string& value) { out->push_back(tag + value); }
+};
+}  // namespace
+
+TEST(EventTest, HandlerIdentityOrderAndSnapshot) {
+    std::vector<std::string> out;
+    Listener a{&out, "a"}, b{&out, "b"};
+    Event<const std::string&> event;
+    event.Raise("nothing");  // an empty event can always be raised
+    event.Add(&a, &Listener::On);
+    event.Add(&b, &Listener::On);
+    event.Add(&a, &Listener::On);  // added twice: called twice
+    event.Raise("1");
+    EXPECT_EQ(out, (std::vector<std::string>{"a1", "b1", "a1"}));
+
+    out.clear();
+    EXPECT_TRUE(event.Remove(&a, &Listener::On));  // removes the most recent match
+    event.Raise("2");
+    EXPECT_EQ(out, (std::vector<std::string>{"a2", "b2"}));
+    EXPECT_FALSE(event.Remove(&b, &Listener::On) && event.Remove(&b, &Listener::On));
+
+    out.clear();
+    Event<> chain;
+    HandlerId second = 0;
+    chain.Add([&] {
+        out.push_back("first");
+        chain.Remove(second);
+    });
+    second = chain.Add([&] { out.push_back("second"); });
+    chain.Raise();
+    chain.Raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"first", "second", "first"})) << "a raise runs on a snapshot";
+}
+
+TEST(EventTest, ConnectionDisconnectsAtScopeEnd) {
+    Event<int> event;
+    int total = 0;
+    {
+        Connection connection = Connect(event, [&](int v) { total += v; });
+        event.Raise(2);
+    }
+    event.Raise(5);
+    EXPECT_EQ(total, 2);
+}
+
+using InputTest = EngineTest;
+
+TEST_F(InputTest, KeysWentDownAndReleasedThisFrame) {
+    Input::PressKey(KeyCode::Escape);
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape)) << "takes effect with the next frame";
+    Engine::RunFrame();
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+    Engine::RunFrame();
+    EXPECT_FALSE(Input::GetKeyDown(KeyCode::Escape));
+    EXPECT_TRUE(Input::GetKey(KeyCode::Escape));
+    Input::ReleaseKey(KeyCode::Escape);
+    Engine::RunFrame();
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::Escape));
+    EXPECT_FALSE(Input::GetKey(KeyCode::Escape));
+}
+
+TEST(RandomTest, RangeStaysInBoundsAndCountsDraws) {
+    Random::Seed(7);
+    for (int i = 0; i < 1000; ++i) {
+        const int v = Random::Range(0, 5);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 5);
+    }
+    EXPECT_EQ(Random::DrawCount(), 1000u);
+    EXPECT_EQ(Random::Range(3, 3), 3);
+    EXPECT_EQ(Random::DrawCount(), 1000u) << "an empty range draws nothing";
+}

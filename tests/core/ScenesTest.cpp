@@ -1,0 +1,76 @@
+#include "EngineFixture.h"
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+
+class ScenesTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        for (const char* name : {"First", "Second", "Overlay"})
+            SceneManager::Register(name, [name](Scene&) { SceneObject::Create(std::string(name) + "Root"); });
+    }
+    static bool Exists(const std::string& rootName) {
+        for (Scene* scene : SceneManager::AllScenes())
+            for (const auto& root : scene->Roots())
+                if (root->name == rootName && !root->IsDestroyed()) return true;
+        return false;
+    }
+};
+
+TEST_F(ScenesTest, LoadStartsNextFrameAndRaisesLoadedEvent) {
+    std::vector<std::string> loaded;
+    SceneManager::SceneLoaded().Add([&](Scene& scene, LoadSceneMode) { loaded.push_back(scene.Name()); });
+    auto operation = SceneManager::LoadScene("First", LoadSceneMode::Single);
+    EXPECT_FALSE(operation->isDone);
+    EXPECT_FALSE(Exists("FirstRoot"));
+    Engine::RunFrame();
+    EXPECT_TRUE(operation->isDone);
+    EXPECT_TRUE(Exists("FirstRoot"));
+    EXPECT_EQ(loaded, std::vector<std::string>{"First"});
+    EXPECT_EQ(SceneManager::ActiveScene()->Name(), "First");
+}
+
+TEST_F(ScenesTest, SingleReplacesAllButSurvivorsAdditiveAdds) {
+    SceneManager::LoadScene("First", LoadSceneMode::Single);
+    Engine::RunFrame();
+    auto& keeper = SceneObject::Create("Keeper");
+    SceneObject::DontDestroyOnLoad(keeper);
+    SceneManager::LoadScene("Overlay", LoadSceneMode::Additive);
+    Engine::RunFrame();
+    EXPECT_TRUE(Exists("FirstRoot"));
+    EXPECT_TRUE(Exists("OverlayRoot"));
+    EXPECT_EQ(SceneManager::ActiveScene()->Name(), "First") << "additive keeps the active scene";
+
+    SceneManager::UnloadScene("Overlay");
+    Engine::RunFrame();
+    EXPECT_FALSE(Exists("OverlayRoot"));
+
+    SceneManager::LoadScene("Second", LoadSceneMode::Single);
+    Engine::RunFrame();
+    EXPECT_FALSE(Exists("FirstRoot"));
+    EXPECT_TRUE(Exists("SecondRoot"));
+    EXPECT_TRUE(Exists("Keeper"));
+    EXPECT_EQ(SceneManager::GetSceneByName("First"), nullptr);
+}
+
+TEST_F(ScenesTest, UnknownSceneFailsTheOperation) {
+    auto operation = SceneManager::LoadScene("Nowhere", LoadSceneMode::Single);
+    Engine::RunFrame();
+    EXPECT_TRUE(operation->isDone);
+    EXPECT_TRUE(operation->failed);
+    EXPECT_TRUE(SceneManager::UnloadScene("Nowhere") != nullptr);
+}
+
+TEST_F(ScenesTest, ReloadingTheSameSceneGivesFreshObjects) {
+    SceneManager::LoadScene("First", LoadSceneMode::Single);
+    Engine::RunFrame();
+    SceneObject* before = SceneManager::GetSceneByName("First")->Roots().front().get();
+    SceneManager::LoadScene("First", LoadSceneMode::Single);
+    Engine::RunFrame();
+    Scene* scene = SceneManager::GetSceneByName("First");
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->Roots().size(), 1u);
+    EXPECT_NE(scene->Roots().front().get(), before);
+}
