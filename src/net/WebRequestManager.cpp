@@ -1,0 +1,24 @@
+#include "net/WebRequestManager.h"
+
+#include "BuildSettings.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Device.h"
+
+void WebRequestManager::OnCreate() {
+    if (instance && instance != this) {
+        SceneObject::Destroy(this);
+        return;
+    }
+    instance = this;
+    phase = BuildSettings::DefaultPhase;
+}
+
+void WebRequestManager::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+bool WebRequestManager::IsNetwork() { return Device::Reachability() != NetworkReachability::NotReachable; }
+
+bool WebRequestManager::IsWifiNetwork() {
+    return Device::Reachability() == NetworkReachability::ReachableViaLocalAreaNetwork;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The request transport; lives on the application manager's object. Minimal for now: the phase
+// and the network questions other parts ask.
+
+#include "engine/core/Component.h"
+
+#include <string>
+
+class WebRequestManager : public Component {
+public:
+    static inline WebRequestManager* instance = nullptr;
+
+    std::string phase;
+
+    static bool IsNetwork();
+    static bool IsWifiNetwork();
+
+    void OnCreate() override;
+    void OnDestroy() override;
+};
