@@ -1,0 +1,8 @@
+#include "engine/platform/AndroidBridge.h"
+
+namespace {
+AndroidBridge* current = nullptr;
+}
+
+AndroidBridge* AndroidBridge::Current() { return current; }
+void AndroidBridge::SetCurrent(AndroidBridge* bridge) { current = bridge; }
