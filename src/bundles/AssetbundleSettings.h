@@ -1,10 +1,12 @@
 #pragma once
 // Where each platform's bundles live and what its manifest is called; where master data comes from.
 
+#include "engine/core/Result.h"
 #include "engine/platform/Device.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct AssetbundleSettingsInfo {
@@ -23,4 +25,9 @@ public:
 
     // The record for a platform, if any.
     const AssetbundleSettingsInfo* Find(RuntimePlatform platform) const;
+
+    // The settings asset among the built-in resources ("AssetbundleSettings"); none when absent.
+    static std::optional<AssetbundleSettings> LoadBuiltIn();
+    // The asset's JSON form (see docs/formats.md, "Bundle settings").
+    static Result<AssetbundleSettings> Parse(std::string_view json);
 };

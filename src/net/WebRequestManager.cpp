@@ -10,7 +10,6 @@ void WebRequestManager::OnCreate() {
         return;
     }
     instance = this;
-    phase = BuildSettings::DefaultPhase;
 }
 
 void WebRequestManager::OnDestroy() {

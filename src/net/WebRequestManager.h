@@ -2,6 +2,7 @@
 // The request transport; lives on the application manager's object. Minimal for now: the phase
 // and the network questions other parts ask.
 
+#include "BuildSettings.h"
 #include "engine/core/Component.h"
 
 #include <string>
@@ -10,7 +11,7 @@ class WebRequestManager : public Component {
 public:
     static inline WebRequestManager* instance = nullptr;
 
-    std::string phase;
+    std::string phase = BuildSettings::DefaultPhase;
 
     static bool IsNetwork();
     static bool IsWifiNetwork();
