@@ -1,0 +1,23 @@
+#pragma once
+// The persisted settings. The text of a member's name is the key its value is stored under, so
+// names and values never change.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+enum class CONFIGIDX : std::int32_t {
+    DEVICE_UNIQUE_IDENTIFIER = 0,
+    SERVER_PHASE = 1,
+    LOGIN_ACCID = 2,
+    SESSION = 3,
+    LANGUAGE = 4,
+    URLSCHEME_MESSAGE = 6,
+    CHECK_EMAIL = 7,
+    SESSIONEXPDATE = 8,
+};
+
+// The member's name; a value without a member gives its decimal digits.
+std::string CONFIGIDXName(CONFIGIDX member);
+std::optional<CONFIGIDX> CONFIGIDXFromName(std::string_view name);

@@ -1,0 +1,44 @@
+#include "app/CommonExtension.h"
+
+#include <limits>
+
+namespace {
+CommonExtension::TextLookup& Lookup() {
+    static CommonExtension::TextLookup lookup;
+    return lookup;
+}
+
+std::string UpperCase(std::string_view key) {
+    // Keys are ASCII; leaving other bytes alone keeps UTF-8 intact.
+    std::string upper(key);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+}  // namespace
+
+void CommonExtension::SetTextLookup(TextLookup lookup) { Lookup() = std::move(lookup); }
+
+std::string CommonExtension::ToLocalizedText(std::string_view key) {
+    std::string upper = UpperCase(key);
+    std::string text = Lookup() ? Lookup()(upper) : upper;
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            result.push_back('\n');
+            ++i;
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
+}
+
+std::int64_t CommonExtension::MegabytesToBytes(std::int64_t megabytes) {
+    constexpr std::int64_t bytesPerMegabyte = 1048576;
+    std::int64_t bytes = 0;
+    if (__builtin_mul_overflow(megabytes, bytesPerMegabyte, &bytes))
+        return megabytes < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return bytes;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers shared by every part of the application.
+
+#include "engine/core/Random.h"
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class CommonExtension {
+public:
+    using TextLookup = std::function<std::string(const std::string& key)>;
+
+    // The localized text of the upper-cased key, with every backslash + "n" made a line break.
+    static std::string ToLocalizedText(std::string_view key);
+    // Where ToLocalizedText finds texts (the localized text table installs itself); an empty
+    // function restores the default, which answers the key itself.
+    static void SetTextLookup(TextLookup lookup);
+
+    // megabytes × 1048576, saturating at the 64-bit limits instead of overflowing.
+    static std::int64_t MegabytesToBytes(std::int64_t megabytes);
+
+    // Shuffles in place with the engine's generator; every permutation is equally likely and a
+    // list of fewer than two elements draws no number.
+    template <class List>
+    static void Shuffle(List& list) {
+        ShuffleWith(list, [](int bound) { return Random::Range(0, bound); });
+    }
+
+    // The same with a given generator: an object with Next(bound) answering [0, bound), or a
+    // standard uniform random bit generator.
+    template <class List, class Generator>
+    static void Shuffle(List& list, Generator& random) {
+        ShuffleWith(list, [&random](int bound) {
+            if constexpr (requires { { random.Next(bound) } -> std::convertible_to<int>; }) {
+                return static_cast<int>(random.Next(bound));
+            } else {
+                return std::uniform_int_distribution<int>(0, bound - 1)(random);
+            }
+        });
+    }
+
+    template <class List>
+    static List& ShuffleAndReturnAsIEnumerable(List& list) {
+        Shuffle(list);
+        return list;
+    }
+
+private:
+    template <class List, class Draw>
+    static void ShuffleWith(List& list, Draw draw) {
+        int n = static_cast<int>(std::size(list));
+        while (n > 1) {
+            int k = draw(n);
+            --n;
+            using std::swap;
+            swap(list[static_cast<std::size_t>(k)], list[static_cast<std::size_t>(n)]);
+        }
+    }
+};
