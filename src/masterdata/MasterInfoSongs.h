@@ -1,0 +1,43 @@
+#pragma once
+// A song of the catalogue, as stored (row) and as the rest of the application uses it (record).
+
+#include "engine/db/RowMapper.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+
+struct master_info_songs_tmp {
+    std::int32_t songs_mid = 0;
+    std::optional<std::string> file_name = std::string();
+    std::optional<std::string> name = std::string();
+    std::optional<std::string> category = std::string();
+    std::optional<std::string> release_date = std::string();
+    std::optional<std::string> length = std::string();
+    std::int64_t view_count = 0;
+    std::optional<std::string> customize = std::string();
+
+    static constexpr std::string_view TableName = "songs";
+    static constexpr std::string_view KeyColumn = "songs_mid";
+    static constexpr auto Columns() {
+        using R = master_info_songs_tmp;
+        return std::make_tuple(DbColumn("songs_mid", &R::songs_mid), DbColumn("file_name", &R::file_name),
+                               DbColumn("name", &R::name), DbColumn("category", &R::category),
+                               DbColumn("release_date", &R::release_date), DbColumn("length", &R::length),
+                               DbColumn("view_count", &R::view_count), DbColumn("customize", &R::customize));
+    }
+};
+
+struct MasterInfoSongs {
+    std::int32_t SongsMid = 0;
+    // Also the name of the song's bundle, clip and thumbnail picture. No value (NULL in the
+    // database) means the song has no video; the catalogue leaves it out.
+    std::optional<std::string> FileName = std::string();
+    std::string Name;
+    std::string Category;
+    std::string ReleaseDate;  // "YYYY-MM-DD", possibly followed by a time; newest first compares texts
+    std::string Length;       // display text, shown as stored
+    std::int64_t ViewCount = 0;
+    std::string Customize;    // non-empty: the song belongs to the customize group
+};
