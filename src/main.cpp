@@ -1,1 +1,150 @@
-int main() { return 0; }
+// songs: command line, backend choice and the frame loop.
+
+#include "app/SceneLevel.h"
+#include "bundles/Resources.h"
+#include "engine/automation/AutomationServer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Device.h"
+#include "engine/storage/DataPaths.h"
+#include "engine/storage/Preferences.h"
+#include "launcher/UrlSchemeManager.h"
+#include "net/WebRequestManager.h"
+#include "scenes/SceneRegistry.h"
+#include "BuildSettings.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+struct Options {
+    bool headless = false;
+    bool automation = false;
+    bool fixedStep = false;
+    bool log = false;
+    bool report = false;
+    bool noServer = false;
+    bool noWebMasterData = false;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> resources;
+    std::optional<std::string> phase;
+    std::optional<std::string> launchMessage;
+    std::vector<std::string> installed;
+    long frames = -1;
+};
+
+std::filesystem::path DefaultResourcesFolder(const char* argv0) {
+    std::error_code error;
+    const auto exe = std::filesystem::weakly_canonical(std::filesystem::path(argv0), error);
+    const auto installed = exe.parent_path().parent_path() / "share" / "songs" / "resources";
+    if (!error && std::filesystem::is_directory(installed, error)) return installed;
+    return BuildSettings::SourceResourcesDir;
+}
+
+bool Configure(const Options& options, const char* argv0) {
+    if (options.log) Log::SetForced(true);
+    if (auto status = DataPaths::Configure(options.dataDir); !status) {
+        Log::Notice("{}", status.Error());
+        return false;
+    }
+    Device::SetStorageFolder(DataPaths::DataFolder());
+    if (auto status = Preferences::Open(DataPaths::DataFolder() / Preferences::FileName); !status) {
+        Log::Notice("{}", status.Error());
+        return false;
+    }
+    Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
+    if (options.phase) WebRequestManager::defaultPhase = *options.phase;
+    if (options.launchMessage) UrlSchemeManager::launcherInbox = *options.launchMessage;
+    if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
+    if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
+    return true;
+}
+
+void ReportSceneLoads() {
+    SceneManager::SceneLoaded().Add([](Scene& scene, LoadSceneMode) {
+        std::cout << "frame " << Time::FrameCount() << ": reached " << scene.Name() << std::endl;
+    });
+}
+
+// The application's own automation commands, beside the engine's.
+void RegisterApplicationCommands(AutomationServer& server) {
+    server.Register("background", [](const AutomationServer::Json&) -> Result<AutomationServer::Json> {
+        Engine::ApplicationPause().Raise(true);
+        Engine::RunFrame();
+        return AutomationServer::Json::object();
+    });
+    server.Register("foreground", [](const AutomationServer::Json& command) -> Result<AutomationServer::Json> {
+        UrlSchemeManager::launcherInbox = command.value("message", std::string());
+        Engine::ApplicationPause().Raise(false);
+        Engine::RunFrame();
+        return AutomationServer::Json::object();
+    });
+}
+
+int RunAutomation() {
+    AutomationServer server;
+    RegisterApplicationCommands(server);
+    server.Serve(std::cin, std::cout);
+    return 0;
+}
+
+int RunLoop(const Options& options) {
+    const bool paced = !Time::FixedStep();
+    for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
+        if (Device::QuitRequested()) break;
+        const auto begin = std::chrono::steady_clock::now();
+        Engine::RunFrame();
+        if (paced) std::this_thread::sleep_until(begin + std::chrono::microseconds(16667));
+    }
+    if (options.report) {
+        Scene* active = SceneManager::ActiveScene();
+        std::cout << "stopped after " << Time::FrameCount() << " frames in " << (active ? active->Name() : "no scene")
+                  << std::endl;
+    }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Songs: children's song videos"};
+    Options options;
+    app.add_flag("--headless", options.headless, "Run without a window");
+    app.add_flag("--automation", options.automation, "Read JSON commands from standard input (see docs/automation.md)");
+    app.add_flag("--fixed-step", options.fixedStep, "Advance time by exactly 1/60 s per frame");
+    app.add_flag("--log", options.log, "Print diagnostics on standard error");
+    app.add_flag("--report", options.report, "Print each scene reached on standard output");
+    app.add_flag("--no-server", options.noServer, "Start without the family server (bundles from the storage card)");
+    app.add_flag("--no-web-master-data", options.noWebMasterData, "Take the master database from its bundle");
+    app.add_option("--data-dir", options.dataDir, "Data folder (default $XDG_DATA_HOME/songs)");
+    app.add_option("--resources", options.resources, "Built-in resources folder");
+    app.add_option("--phase", options.phase, "Server phase: dev, alpha, beta or prod")
+        ->check(CLI::IsMember({"dev", "alpha", "beta", "prod"}));
+    app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
+    app.add_option("--installed", options.installed, "Identifications of the installed family applications");
+    app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error);
+    }
+
+    if (!Configure(options, argv[0])) return 1;
+    RegisterScenes(StartOptions{!options.noServer, !options.noWebMasterData});
+    if (options.report) ReportSceneLoads();
+    SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);
+
+    const int code = options.automation ? RunAutomation() : RunLoop(options);
+    Engine::Reset();
+    return code;
+}

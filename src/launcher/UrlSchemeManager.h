@@ -1,9 +1,10 @@
 #pragma once
 // The link with the family launcher: the launcher's message read when the link is created, and
-// the messages delivered on every return from the background. Minimal for now.
+// again on every return from the background, told to the subscribers of sendMassage.
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "launcher/IdentificationInfo.h"
 
 #include <string>
 
@@ -13,10 +14,14 @@ public:
     Event<const std::string&> sendMassage;
 
     void OnCreate() override;
-    // The platform delivers the launcher's message when the application comes back to the front.
-    void DeliverMessage(const std::string& message);
+    void OnDestroy() override;
+    bool HasInstalled(const IdentificationInfo& info) const;
 
-    // Where the desktop build finds the message handed over by the launcher (command line or
-    // automation); read when the link is created.
-    static inline std::string pendingLaunchMessage;
+    // The desktop stand-in for the launcher plugin's message store: the message handed over at
+    // start (command line) or on a return to the front (automation). Reading takes it.
+    static inline std::string launcherInbox;
+
+private:
+    void OnApplicationPause(bool paused);
+    HandlerId pauseHandler = 0;
 };

@@ -8,5 +8,5 @@ class MasterDataLoader : public Component {
 public:
     static inline bool IsLoaded = false;
     // Take the master database from a bundle instead of the web.
-    static inline bool useAssetbundle = false;
+    static inline bool useAssetbundle = true;
 };

@@ -5,7 +5,8 @@
 #include "engine/platform/Device.h"
 
 void WebRequestManager::OnCreate() {
-    if (instance && instance != this) {
+    // The one being destroyed (a restart) no longer counts.
+    if (instance && instance != this && !instance->IsDestroyed()) {
         SceneObject::Destroy(this);
         return;
     }

@@ -11,7 +11,9 @@ class WebRequestManager : public Component {
 public:
     static inline WebRequestManager* instance = nullptr;
 
-    std::string phase = BuildSettings::DefaultPhase;
+    // The phase a new transport starts with (a build setting; --phase on the desktop).
+    static inline std::string defaultPhase = BuildSettings::DefaultPhase;
+    std::string phase = defaultPhase;
 
     static bool IsNetwork();
     static bool IsWifiNetwork();

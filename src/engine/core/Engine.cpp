@@ -41,6 +41,11 @@ bool Engine::RunUntil(const std::function<bool()>& predicate, int frameLimit) {
 
 HandlerId Engine::AddHook(FramePhase phase, std::function<void()> hook) { return Hooks(phase).Add(std::move(hook)); }
 
+Event<bool>& Engine::ApplicationPause() {
+    static Event<bool> pause;
+    return pause;
+}
+
 void Engine::RemoveHook(FramePhase phase, HandlerId id) { Hooks(phase).Remove(id); }
 
 void Engine::Reset() {

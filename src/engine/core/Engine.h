@@ -20,6 +20,8 @@ public:
     static bool RunUntil(const std::function<bool()>& predicate, int frameLimit);
 
     static HandlerId AddHook(FramePhase phase, std::function<void()> hook);
+    // Raised with true when the application goes to the background, false when it comes back.
+    static Event<bool>& ApplicationPause();
     static void RemoveHook(FramePhase phase, HandlerId id);
 
     // Drops every scene, object and task, and resets time and input (tests).

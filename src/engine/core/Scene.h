@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class SceneObject;
+#include "engine/core/SceneObject.h"
 
 class Scene {
 public:

@@ -1,0 +1,38 @@
+#include "scenes/SceneRegistry.h"
+
+#include "app/AppManager.h"
+#include "app/SceneLevel.h"
+#include "engine/core/Camera.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/media/AudioListener.h"
+
+#include <string>
+
+namespace {
+std::string NameOf(SceneLevel level) { return std::string(SceneLevelName(level)); }
+
+void AddMainCamera(Color background) {
+    auto& cameraObject = SceneObject::Create("Main Camera");
+    auto& camera = cameraObject.AddComponent<Camera>();
+    camera.backgroundColor = background;
+    cameraObject.AddComponent<AudioListener>();
+}
+
+void BuildAppManagerScene(const StartOptions& options) {
+    AddMainCamera(Color{0, 0, 0, 1});
+    auto& manager = SceneObject::Create("AppManager").AddComponent<AppManager>();
+    manager.useWebServer = options.useWebServer;
+    manager.useWebMasterData = options.useWebMasterData;
+}
+
+void BuildIntroScene() { AddMainCamera(Color{1.0f, 0.85f, 0.35f, 1}); }
+
+void BuildCatalogueScene() { AddMainCamera(Color{0.55f, 0.8f, 1.0f, 1}); }
+}  // namespace
+
+void RegisterScenes(const StartOptions& options) {
+    SceneManager::Register(NameOf(SceneLevel::AppManagerScene), [options](Scene&) { BuildAppManagerScene(options); });
+    SceneManager::Register(NameOf(SceneLevel::IntroScene), [](Scene&) { BuildIntroScene(); });
+    SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { BuildCatalogueScene(); });
+}
