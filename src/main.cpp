@@ -135,8 +135,11 @@ int main(int argc, char** argv) {
     app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error);
+        std::cerr << "songs: " << error.what() << " (see --help)" << std::endl;
+        return 2;
     }
 
     if (!Configure(options, argv[0])) return 1;

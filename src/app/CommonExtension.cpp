@@ -1,5 +1,7 @@
 #include "app/CommonExtension.h"
 
+#include "engine/core/Transform.h"
+
 #include <limits>
 
 namespace {
@@ -41,4 +43,26 @@ std::int64_t CommonExtension::MegabytesToBytes(std::int64_t megabytes) {
     if (__builtin_mul_overflow(megabytes, bytesPerMegabyte, &bytes))
         return megabytes < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     return bytes;
+}
+
+void CommonExtension::ResetTransform(Transform& transform, Vector3 position, Vector3 rotation, Vector3 scale) {
+    transform.localPosition = position;
+    transform.SetLocalEulerAngles(rotation);
+    transform.localScale = scale;
+}
+
+void CommonExtension::ResetTransform(Transform& transform) {
+    ResetTransform(transform, Vector3{0, 0, 0}, Vector3{0, 0, 0}, Vector3{1, 1, 1});
+}
+
+void CommonExtension::CopyLocalTransform(Transform& transform, const Transform& target) {
+    transform.localPosition = target.localPosition;
+    transform.localRotation = target.localRotation;
+    transform.localScale = target.localScale;
+}
+
+void CommonExtension::CopyTransform(Transform& transform, const Transform& target) {
+    transform.SetPosition(target.Position());
+    transform.SetRotation(target.Rotation());
+    transform.localScale = target.localScale;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by every part of the application.
 
+#include "engine/core/Math.h"
 #include "engine/core/Random.h"
 
 #include <concepts>
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+class Transform;
 
 class CommonExtension {
 public:
@@ -43,6 +46,13 @@ public:
             }
         });
     }
+
+    // Local position, local rotation from Euler angles in degrees, and local scale.
+    static void ResetTransform(Transform& transform, Vector3 position, Vector3 rotation, Vector3 scale);
+    static void ResetTransform(Transform& transform);
+    static void CopyLocalTransform(Transform& transform, const Transform& target);
+    // World position and rotation from the target, local scale from the target's local scale.
+    static void CopyTransform(Transform& transform, const Transform& target);
 
     template <class List>
     static List& ShuffleAndReturnAsIEnumerable(List& list) {

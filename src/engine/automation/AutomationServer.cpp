@@ -81,6 +81,18 @@ std::optional<KeyCode> KeyFromName(const std::string& name) {
     return it->second;
 }
 
+Json SceneAnswer() {
+    Json answer;
+    answer["frame"] = Time::FrameCount();
+    Scene* active = SceneManager::ActiveScene();
+    answer["active"] = active ? active->Name() : "";
+    Json loaded = Json::array();
+    for (Scene* scene : SceneManager::AllScenes())
+        if (scene->IsLoaded()) loaded.push_back(scene->Name());
+    answer["loaded"] = std::move(loaded);
+    return answer;
+}
+
 Json FrameAnswer() {
     Json answer;
     answer["frame"] = Time::FrameCount();
@@ -144,6 +156,20 @@ void AutomationServer::RegisterEngineCommands() {
         return FrameAnswer();
     });
     Register("tree", [](const Json&) -> Result<Json> { return DumpTree(); });
+    Register("scenes", [](const Json&) -> Result<Json> { return SceneAnswer(); });
+    Register("waitScene", [](const Json& command) -> Result<Json> {
+        const std::string name = command.value("name", std::string());
+        const int limit = command.value("limit", 600);
+        if (name.empty()) return Fail("missing \"name\"");
+        const bool reached = Engine::RunUntil(
+            [&] {
+                Scene* active = SceneManager::ActiveScene();
+                return active && active->Name() == name;
+            },
+            limit);
+        if (!reached) return Fail("scene '" + name + "' not active after " + std::to_string(limit) + " frames");
+        return SceneAnswer();
+    });
     Register("key", [](const Json& command) -> Result<Json> {
         const std::string name = command.value("key", std::string());
         const auto key = KeyFromName(name);

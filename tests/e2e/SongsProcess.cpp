@@ -1,0 +1,64 @@
+#include "SongsProcess.h"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <sys/wait.h>
+
+namespace {
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+}  // namespace
+
+SongsProcess::SongsProcess() {
+    std::random_device random;
+    dataDir = std::filesystem::temp_directory_path() / ("songs-e2e-" + std::to_string(random()));
+    std::filesystem::create_directories(dataDir);
+}
+
+SongsProcess::~SongsProcess() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir, ignored);
+}
+
+ProcessResult SongsProcess::Run(const std::vector<std::string>& args, const std::vector<std::string>& commands,
+                                int timeLimitSeconds) const {
+    const auto input = dataDir / "commands.jsonl";
+    const auto output = dataDir / "answers.jsonl";
+    const auto errors = dataDir / "stderr.txt";
+    {
+        std::ofstream out(input);
+        for (const auto& command : commands) out << command << '\n';
+    }
+    // The test runs a fixed binary with fixed arguments it built itself; the shell only wires the
+    // files and the time limit.
+    std::string line = "timeout -s KILL " + std::to_string(timeLimitSeconds) + " " +
+                       Quote(std::string(SONGS_BINARY_DIR) + "/src/songs");
+    for (const auto& arg : args) line += " " + Quote(arg);
+    line += " < " + Quote(input.string()) + " > " + Quote(output.string()) + " 2> " + Quote(errors.string());
+    const int status = std::system(line.c_str());
+
+    ProcessResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream lines(ReadAll(output));
+    for (std::string answer; std::getline(lines, answer);)
+        result.answers.push_back(nlohmann::json::parse(answer, nullptr, false));
+    result.standardError = ReadAll(errors);
+    return result;
+}

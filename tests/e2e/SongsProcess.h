@@ -1,0 +1,30 @@
+#pragma once
+// Runs the real songs binary under automation with a script of commands and collects its answers.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::vector<nlohmann::json> answers;
+    std::string standardError;
+};
+
+class SongsProcess {
+public:
+    SongsProcess();
+    ~SongsProcess();
+
+    const std::filesystem::path& DataDir() const { return dataDir; }
+
+    // Runs `songs <args>` with the commands on standard input (one JSON text per line); gives up
+    // after the time limit (the process is killed and the result says so).
+    ProcessResult Run(const std::vector<std::string>& args, const std::vector<std::string>& commands,
+                      int timeLimitSeconds = 60) const;
+
+private:
+    std::filesystem::path dataDir;
+};

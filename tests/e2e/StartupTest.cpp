@@ -1,0 +1,105 @@
+#include "SongsProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+std::vector<std::string> Headless(const SongsProcess& process) {
+    return {"--automation", "--headless", "--data-dir", process.DataDir().string(), "--resources",
+            std::string(SONGS_SOURCE_DIR) + "/resources"};
+}
+
+const nlohmann::json* FindObject(const nlohmann::json& objects, const std::string& name) {
+    for (const auto& object : objects)
+        if (object["name"] == name) return &object;
+    return nullptr;
+}
+}  // namespace
+
+TEST(StartupTest, StartReachesTheIntroUnderAutomation) {
+    SongsProcess process;
+    const auto result = process.Run(Headless(process), {
+                                                           R"({"cmd":"waitScene","name":"IntroScene","limit":120,"id":1})",
+                                                           R"({"cmd":"tree"})",
+                                                           R"({"cmd":"quit"})",
+                                                       });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_EQ(result.answers.size(), 3u);
+    EXPECT_EQ(result.answers[0]["ok"], true) << result.answers[0].dump();
+    EXPECT_EQ(result.answers[0]["id"], 1);
+
+    const auto& scenes = result.answers[1]["scenes"];
+    const nlohmann::json* survivors = nullptr;
+    for (const auto& scene : scenes)
+        if (scene["scene"] == "DontDestroyOnLoad") survivors = &scene;
+    ASSERT_NE(survivors, nullptr);
+    for (const char* name : {"AppManager", "AssetBundleManagaer", "MasterDataLoader", "UrlSchemeManager"})
+        EXPECT_NE(FindObject((*survivors)["objects"], name), nullptr) << name << " survives scene changes";
+}
+
+TEST(StartupTest, MalformedLinesAnswerErrorsAndTheSessionGoesOn) {
+    SongsProcess process;
+    const auto result = process.Run(Headless(process), {
+                                                           "not json",
+                                                           R"([1,2])",
+                                                           R"({"nocmd":true})",
+                                                           R"({"cmd":"fly"})",
+                                                           R"({"cmd":"frames","count":"many"})",
+                                                           R"({"cmd":"key","key":"Nope"})",
+                                                           R"({"cmd":"frames","count":2})",
+                                                           R"({"cmd":"quit"})",
+                                                       });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_EQ(result.answers.size(), 8u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(result.answers[i]["ok"], false) << i;
+        EXPECT_FALSE(result.answers[i]["error"].get<std::string>().empty()) << i;
+    }
+    EXPECT_EQ(result.answers[6]["ok"], true);
+    EXPECT_EQ(result.answers[6]["frame"], 2);
+}
+
+TEST(StartupTest, ReturningWithALauncherMessageRestartsTheApplication) {
+    SongsProcess process;
+    const auto result = process.Run(Headless(process), {
+                                                           R"({"cmd":"waitScene","name":"IntroScene","limit":120})",
+                                                           R"({"cmd":"background"})",
+                                                           R"({"cmd":"foreground","message":""})",
+                                                           R"({"cmd":"frames","count":3})",
+                                                           R"({"cmd":"scenes"})",
+                                                           R"({"cmd":"foreground","message":"Launcher?acc-7?0"})",
+                                                           R"({"cmd":"waitScene","name":"AppManagerScene","limit":10})",
+                                                           R"({"cmd":"waitScene","name":"IntroScene","limit":120})",
+                                                           R"({"cmd":"quit"})",
+                                                       });
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_EQ(result.answers.size(), 9u);
+    EXPECT_EQ(result.answers[4]["active"], "IntroScene") << "an empty message does not restart";
+    EXPECT_EQ(result.answers[6]["ok"], true) << result.answers[6].dump();
+    EXPECT_EQ(result.answers[7]["ok"], true) << result.answers[7].dump();
+}
+
+TEST(StartupTest, CommandLineErrorsAreOneClearLine) {
+    SongsProcess process;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--bogus"}, {"--phase", "moon"}, {"--frames", "-3"}}) {
+        const auto result = process.Run(args, {});
+        EXPECT_EQ(result.exitCode, 2) << args.front();
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
+        EXPECT_EQ(result.standardError.rfind("songs: ", 0), 0u) << result.standardError;
+    }
+}
+
+TEST(StartupTest, HeadlessRunStopsAfterItsFramesAndSaysWhereItIs) {
+    SongsProcess process;
+    const auto result = process.Run(
+        {"--headless", "--fixed-step", "--report", "--frames", "30", "--data-dir", process.DataDir().string()}, {});
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    std::ifstream out(process.DataDir() / "answers.jsonl");
+    std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("reached IntroScene"), std::string::npos) << text;
+    EXPECT_NE(text.find("stopped after 30 frames in IntroScene"), std::string::npos) << text;
+}
