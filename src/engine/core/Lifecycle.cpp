@@ -119,18 +119,26 @@ void Lifecycle::Create(Component& component) {
 }
 
 void Lifecycle::Enable(Component& component) {
-    State& s = S();
     component.running = true;
-    if (component.hasUpdate) {
+    // A component joins the per-frame lists once it has started, so the update loop needs no
+    // per-component check.
+    if (component.started)
+        List(component);
+    else
+        S().pendingStarts.emplace_back(&component);
+    component.OnEnable();
+}
+
+void Lifecycle::List(Component& component) {
+    State& s = S();
+    if (component.hasUpdate && component.updateSlot == NoSlot) {
         component.updateSlot = s.updates.size();
         s.updates.push_back(&component);
     }
-    if (component.hasLateUpdate) {
+    if (component.hasLateUpdate && component.lateUpdateSlot == NoSlot) {
         component.lateUpdateSlot = s.lateUpdates.size();
         s.lateUpdates.push_back(&component);
     }
-    if (!component.started) s.pendingStarts.emplace_back(&component);
-    component.OnEnable();
 }
 
 void Lifecycle::Unlist(Component& component) {
@@ -182,6 +190,7 @@ void Lifecycle::RunStarts() {
             continue;
         }
         component->started = true;
+        List(*component);
         component->OnStart();
     }
 }
@@ -192,7 +201,7 @@ void Lifecycle::RunUpdates() {
     const std::size_t count = s.updates.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = s.updates[i];
-        if (component && component->started) component->Update();
+        if (component) component->Update();
     }
     Repack(s.updates, s.updateHoles, false);
 }
@@ -202,7 +211,7 @@ void Lifecycle::RunLateUpdates() {
     const std::size_t count = s.lateUpdates.size();
     for (std::size_t i = 0; i < count; ++i) {
         Component* component = s.lateUpdates[i];
-        if (component && component->started) component->LateUpdate();
+        if (component) component->LateUpdate();
     }
     Repack(s.lateUpdates, s.lateUpdateHoles, true);
 }

@@ -44,6 +44,7 @@ private:
     static void Create(Component& component);
     static void Enable(Component& component);
     static void Disable(Component& component);
+    static void List(Component& component);
     static void Unlist(Component& component);
     static void Flush();
     // Closes the holes left by disabled components and renumbers the slots.
