@@ -1,0 +1,221 @@
+#include "engine/platform/Renderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace {
+SDL_Surface* NewFrame(int width, int height) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
+                                                    SDL_PIXELFORMAT_ARGB8888);
+    if (!s) Log::Error("render: cannot allocate a {}x{} frame: {}", width, height, SDL_GetError());
+    return s;
+}
+
+PixelRect Intersect(PixelRect a, PixelRect b) {
+    const int left = std::max(a.x, b.x), top = std::max(a.y, b.y);
+    const int right = std::min(a.x + a.width, b.x + b.width), bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
+}
+
+std::uint32_t Argb(RenderColor c) {
+    return (0xFFu << 24) | (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+void Modulate(SDL_Surface* surface, RenderColor tint) {
+    SDL_SetSurfaceColorMod(surface, tint.r, tint.g, tint.b);
+    SDL_SetSurfaceAlphaMod(surface, tint.a);
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+}
+}  // namespace
+
+Renderer::Renderer(Window* target, int pixelWidth, int pixelHeight) : window(target) { Resize(pixelWidth, pixelHeight); }
+
+Renderer::~Renderer() {
+    if (frame) SDL_FreeSurface(frame);
+}
+
+std::unique_ptr<Renderer> Renderer::CreateOffscreen(int pixelWidth, int pixelHeight) {
+    return std::unique_ptr<Renderer>(new Renderer(nullptr, pixelWidth, pixelHeight));
+}
+
+Result<std::unique_ptr<Renderer>> Renderer::CreateForWindow(Window& target) {
+    if (target.PixelWidth() <= 0 || target.PixelHeight() <= 0) return Fail("cannot draw into the window: it has no size");
+    return std::unique_ptr<Renderer>(new Renderer(&target, target.PixelWidth(), target.PixelHeight()));
+}
+
+void Renderer::Resize(int pixelWidth, int pixelHeight) {
+    pixelWidth = std::max(pixelWidth, 1);
+    pixelHeight = std::max(pixelHeight, 1);
+    if (frame && frame->w == pixelWidth && frame->h == pixelHeight) return;
+    if (frame) SDL_FreeSurface(frame);
+    frame = NewFrame(pixelWidth, pixelHeight);
+    toScreen = ReferenceToScreen::ForScreen(pixelWidth, pixelHeight);
+    SetClip(std::nullopt);
+}
+
+void Renderer::SetOffscreenSize(int pixelWidth, int pixelHeight) {
+    if (IsOffscreen()) Resize(pixelWidth, pixelHeight);
+}
+
+int Renderer::PixelWidth() const { return frame ? frame->w : 0; }
+int Renderer::PixelHeight() const { return frame ? frame->h : 0; }
+
+void Renderer::BeginFrame() {
+    if (window) Resize(window->PixelWidth(), window->PixelHeight());
+    if (frame) {
+        SDL_SetClipRect(frame, nullptr);
+        SDL_FillRect(frame, nullptr, Argb({0, 0, 0, 255}));
+    }
+    SetClip(std::nullopt);
+}
+
+void Renderer::SetClip(std::optional<RenderRect> rect) {
+    clip = toScreen.Viewport();
+    if (rect) clip = Intersect(clip, toScreen.ToScreenRect(*rect));
+    if (!frame) return;
+    const SDL_Rect area{clip.x, clip.y, clip.width, clip.height};
+    SDL_SetClipRect(frame, &area);
+}
+
+void Renderer::Clear(RenderColor color) {
+    if (!frame) return;
+    const PixelRect v = Intersect(toScreen.Viewport(), {0, 0, frame->w, frame->h});
+    const SDL_Rect area{v.x, v.y, v.width, v.height};
+    SDL_FillRect(frame, &area, Argb(color));
+}
+
+void Renderer::FillRect(RenderRect rect, RenderColor color) {
+    if (!frame || color.a == 0) return;
+    const PixelRect r = Intersect(Intersect(toScreen.ToScreenRect(rect), clip), {0, 0, frame->w, frame->h});
+    if (r.width <= 0 || r.height <= 0) return;
+    if (color.a == 255) {
+        const SDL_Rect area{r.x, r.y, r.width, r.height};
+        SDL_FillRect(frame, &area, Argb(color));
+        return;
+    }
+    // Blend over the opaque frame: out = src * a + dst * (1 - a), rounded.
+    const std::uint32_t a = color.a, inv = 255 - a;
+    const std::uint32_t sr = color.r * a, sg = color.g * a, sb = color.b * a;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame->pixels) + y * frame->pitch);
+        for (int x = r.x; x < r.x + r.width; ++x) {
+            const std::uint32_t p = row[x];
+            const std::uint32_t dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
+            const std::uint32_t nr = (sr + dr * inv + 127) / 255, ng = (sg + dg * inv + 127) / 255,
+                                nb = (sb + db * inv + 127) / 255;
+            row[x] = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
+        }
+    }
+}
+
+void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style) {
+    if (!frame || texture.Width() <= 0 || style.tint.a == 0) return;
+    const PixelRect d = toScreen.ToScreenRect(rect);
+    if (d.width <= 0 || d.height <= 0) return;
+    PixelRect sprite = Intersect(style.sprite.value_or(PixelRect{0, 0, texture.Width(), texture.Height()}),
+                                 {0, 0, texture.Width(), texture.Height()});
+    if (sprite.width <= 0 || sprite.height <= 0) return;
+    const float fill = std::clamp(style.fillAmount, 0.0f, 1.0f);
+    if (fill <= 0) return;
+
+    // At its own size a sprite is copied straight from its picture; otherwise from a scaled copy.
+    SDL_Surface* source = texture.Surface();
+    int ox = sprite.x, oy = sprite.y;
+    if (sprite.width != d.width || sprite.height != d.height) {
+        source = texture.ScaledCopy(sprite, d.width, d.height);
+        ox = oy = 0;
+    }
+    if (!source) return;
+
+    SDL_Rect from{ox, oy, d.width, d.height};
+    SDL_Rect to{d.x, d.y, d.width, d.height};
+    const int shownWide = static_cast<int>(std::lround(d.width * fill));
+    const int shownHigh = static_cast<int>(std::lround(d.height * fill));
+    switch (style.fillFrom) {
+        case FillFrom::Left:
+            from.w = to.w = shownWide;
+            break;
+        case FillFrom::Right:
+            from.x += d.width - shownWide;
+            to.x += d.width - shownWide;
+            from.w = to.w = shownWide;
+            break;
+        case FillFrom::Top:
+            from.h = to.h = shownHigh;
+            break;
+        case FillFrom::Bottom:
+            from.y += d.height - shownHigh;
+            to.y += d.height - shownHigh;
+            from.h = to.h = shownHigh;
+            break;
+    }
+    if (from.w <= 0 || from.h <= 0) return;
+    Modulate(source, style.tint);
+    SDL_BlitSurface(source, &from, frame, &to);
+}
+
+int Renderer::TextPixelSize(float fontSize) const {
+    return std::max(1, static_cast<int>(std::lround(fontSize * toScreen.scale)));
+}
+
+void Renderer::DrawText(std::string_view utf8, RenderRect rect, const TextStyle& style) {
+    if (!frame || utf8.empty() || style.color.a == 0) return;
+    const int size = TextPixelSize(style.fontSize);
+    const PixelRect area = toScreen.ToScreenRect(rect);
+    const TextLayout& layout = fonts.Layout(utf8, size, style.wrap == TextWrap::Words ? std::max(area.width, 1) : 0);
+    int y = area.y;
+    if (style.vertical == VerticalAlign::Middle) y += (area.height - layout.height) / 2;
+    if (style.vertical == VerticalAlign::Bottom) y += area.height - layout.height;
+    for (const TextLine& line : layout.lines) {
+        SDL_Surface* rendered = fonts.RenderLine(line.text, size);
+        if (rendered) {
+            int x = area.x;
+            if (style.horizontal == HorizontalAlign::Center) x += (area.width - line.width) / 2;
+            if (style.horizontal == HorizontalAlign::Right) x += area.width - line.width;
+            Modulate(rendered, style.color);
+            SDL_Rect to{x, y, rendered->w, rendered->h};
+            SDL_BlitSurface(rendered, nullptr, frame, &to);
+        }
+        y += layout.lineHeight;
+    }
+}
+
+Status Renderer::Present() {
+    if (!window) return {};
+    return window->Present(frame);
+}
+
+Status Renderer::Screenshot(const std::filesystem::path& path) const {
+    if (!frame) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
+    std::filesystem::path temporary = path;
+    temporary += ".partial";
+    if (IMG_SavePNG(frame, temporary.c_str()) != 0)
+        return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), IMG_GetError()));
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), error.message()));
+    }
+    return {};
+}
+
+RenderColor Renderer::PixelAt(int x, int y) const {
+    if (!frame || x < 0 || y < 0 || x >= frame->w || y >= frame->h) return {0, 0, 0, 0};
+    std::uint32_t p;
+    std::memcpy(&p, static_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch + x * 4, 4);
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+            static_cast<std::uint8_t>(p >> 24)};
+}
+
+void Renderer::ClearCaches() { fonts.ClearCache(); }

@@ -1,0 +1,95 @@
+#pragma once
+// The 2D renderer. Every frame is drawn in memory with SDL's software blitters into a surface of
+// the screen's pixel size; the window backend then copies that surface to its window, the
+// offscreen backend (headless runs, tests) keeps it. Both backends therefore produce the same
+// pixels, and a screenshot of either is the frame itself. Main thread only.
+//
+// Drawing calls take reference coordinates (1280x720, see ReferenceToScreen); the frame is
+// letter-boxed with black bars and nothing is drawn outside the reference area.
+
+#include "engine/core/Result.h"
+#include "engine/platform/FontManager.h"
+#include "engine/platform/RenderTypes.h"
+#include "engine/platform/Texture.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+struct SDL_Surface;
+class Window;
+
+// Which side an image's partial fill starts from (a fill amount of 0.5 from Left shows the left
+// half of the picture).
+enum class FillFrom { Left, Right, Bottom, Top };
+
+struct ImageStyle {
+    std::optional<PixelRect> sprite;  // part of the texture, in its pixels; none: all of it
+    RenderColor tint;                 // multiplies every pixel, alpha included
+    FillFrom fillFrom = FillFrom::Left;
+    float fillAmount = 1;             // 0..1
+};
+
+enum class HorizontalAlign { Left, Center, Right };
+enum class VerticalAlign { Top, Middle, Bottom };
+enum class TextWrap { None, Words };
+
+struct TextStyle {
+    float fontSize = 24;  // reference units (pixels at 1280x720)
+    RenderColor color{0, 0, 0, 255};
+    HorizontalAlign horizontal = HorizontalAlign::Left;
+    VerticalAlign vertical = VerticalAlign::Top;
+    TextWrap wrap = TextWrap::Words;
+};
+
+class Renderer {
+public:
+    static std::unique_ptr<Renderer> CreateOffscreen(int pixelWidth = 1280, int pixelHeight = 720);
+    // Draws for `window`, which must outlive the renderer; follows its size.
+    static Result<std::unique_ptr<Renderer>> CreateForWindow(Window& window);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool IsOffscreen() const { return window == nullptr; }
+    // The size of the offscreen frame (ignored for a window, which sets its own size).
+    void SetOffscreenSize(int pixelWidth, int pixelHeight);
+    int PixelWidth() const;
+    int PixelHeight() const;
+    const ReferenceToScreen& Transform() const { return toScreen; }
+
+    FontManager& Fonts() { return fonts; }
+
+    // Starts a frame: follows the window's size and paints the whole frame black (the bars).
+    void BeginFrame();
+    // Paints the reference area (inside the clip); the frame stays opaque, so alpha is ignored.
+    void Clear(RenderColor color);
+    void FillRect(RenderRect rect, RenderColor color);
+    void DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style = {});
+    void DrawText(std::string_view utf8, RenderRect rect, const TextStyle& style);
+    // Limits later drawing to a rectangle (inside the reference area); none: the reference area.
+    void SetClip(std::optional<RenderRect> rect);
+    // The pixel size text of `fontSize` reference units is drawn at on this screen.
+    int TextPixelSize(float fontSize) const;
+
+    // Shows the frame in the window; does nothing offscreen.
+    Status Present();
+    // Writes the current frame as PNG (through a temporary file beside `path`).
+    Status Screenshot(const std::filesystem::path& path) const;
+    RenderColor PixelAt(int x, int y) const;
+
+    // Forgets rendered text and layouts (memory pressure; cold-cache measurements). Textures keep
+    // their scaled copies until Texture::DropScaledCopy.
+    void ClearCaches();
+
+private:
+    Renderer(Window* target, int pixelWidth, int pixelHeight);
+    void Resize(int pixelWidth, int pixelHeight);
+
+    Window* window = nullptr;
+    SDL_Surface* frame = nullptr;
+    ReferenceToScreen toScreen;
+    PixelRect clip;
+    FontManager fonts;
+};

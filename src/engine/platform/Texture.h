@@ -1,0 +1,48 @@
+#pragma once
+// A picture in memory, ready to draw: 32-bit pixels with straight alpha. Shared by everything
+// that shows it (many sprites of one atlas share one texture). Main thread only.
+//
+// Drawing a texture at a size other than its own uses a smoothly scaled copy that is kept for the
+// next frame, since interface pictures are drawn at the same size frame after frame.
+
+#include "engine/platform/RenderTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+struct SDL_Surface;
+
+class Texture {
+public:
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // A transparent texture (for pictures written later, such as video frames).
+    static std::shared_ptr<Texture> Create(int width, int height);
+    // Pixels as 0xAARRGGBB words, row after row.
+    static std::shared_ptr<Texture> FromPixels(int width, int height, std::span<const std::uint32_t> argb);
+    // Takes ownership of a surface of any format (converted once here).
+    static std::shared_ptr<Texture> Adopt(SDL_Surface* surface);
+
+    int Width() const;
+    int Height() const;
+    RenderColor PixelAt(int x, int y) const;
+
+    // Replaces every pixel (0xAARRGGBB words; pitch in bytes between rows).
+    void UpdatePixels(const std::uint32_t* argb, int pitchBytes);
+
+    // For the renderer: the pixels, and a copy of `sprite` scaled to width x height (the texture
+    // itself when no scaling is needed). The copy stays valid until the next call.
+    SDL_Surface* Surface() const { return surface; }
+    SDL_Surface* ScaledCopy(PixelRect sprite, int width, int height);
+    void DropScaledCopy();
+
+private:
+    explicit Texture(SDL_Surface* argbSurface);
+
+    SDL_Surface* surface = nullptr;
+    SDL_Surface* scaled = nullptr;
+    PixelRect scaledSprite;
+};

@@ -1,0 +1,148 @@
+#include "RenderTestSupport.h"
+
+#include "engine/platform/EventPump.h"
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+using namespace render_test;
+
+namespace {
+void DrawScene(Renderer& r) {
+    r.BeginFrame();
+    r.Clear({240, 230, 200, 255});
+    r.FillRect({100, 100, 300, 200}, {200, 40, 40, 255});
+    r.FillRect({300, 200, 300, 200}, {40, 40, 200, 100});
+    TextStyle style;
+    style.fontSize = 36;
+    style.horizontal = HorizontalAlign::Center;
+    r.DrawText("Hello 안녕 你好", {0, 500, 1280, 100}, style);
+}
+
+SDL_Event Mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+    }
+    return e;
+}
+}  // namespace
+
+TEST(WindowBackend, DrawsTheSamePixelsAsOffscreen) {
+    auto window = Window::Open({"test", 1280, 720, WindowResizing::Resizable});
+    ASSERT_TRUE(window.IsOk()) << window.Error();
+    auto onWindow = Renderer::CreateForWindow(*window.Value());
+    ASSERT_TRUE(onWindow.IsOk()) << onWindow.Error();
+    Renderer& w = *onWindow.Value();
+    auto offscreen = Renderer::CreateOffscreen(w.PixelWidth(), w.PixelHeight());
+    ASSERT_TRUE(w.Fonts().AddDefaultFonts().IsOk());
+    ASSERT_TRUE(offscreen->Fonts().AddDefaultFonts().IsOk());
+
+    DrawScene(w);
+    DrawScene(*offscreen);
+    ASSERT_TRUE(w.Present().IsOk());
+    int differing = 0;
+    for (int y = 0; y < w.PixelHeight(); y += 2)
+        for (int x = 0; x < w.PixelWidth(); x += 2) differing += w.PixelAt(x, y) == offscreen->PixelAt(x, y) ? 0 : 1;
+    EXPECT_EQ(differing, 0);
+
+    TempFolder folder;
+    EXPECT_TRUE(w.Screenshot(folder.Path() / "window.png").IsOk());
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "window.png"));
+
+    window.Value()->SetScreenSleepDisabled(true);
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    window.Value()->SetScreenSleepDisabled(false);
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST(WindowBackend, FollowsTheWindowSize) {
+    auto window = Window::Open({"test", 640, 360, WindowResizing::Resizable});
+    ASSERT_TRUE(window.IsOk()) << window.Error();
+    auto r = Renderer::CreateForWindow(*window.Value());
+    ASSERT_TRUE(r.IsOk());
+    window.Value()->SetSize(1000, 1000);
+    window.Value()->PollEvents(r.Value()->Transform());
+    r.Value()->BeginFrame();
+    EXPECT_EQ(r.Value()->PixelWidth(), 1000);
+    EXPECT_EQ(r.Value()->PixelHeight(), 1000);
+    EXPECT_FLOAT_EQ(r.Value()->Transform().scale, 0.78125f);
+    EXPECT_TRUE(r.Value()->Present().IsOk());
+}
+
+TEST(WindowBackend, EventsBecomePlatformRecords) {
+    auto window = Window::Open({"test", 1280, 720, WindowResizing::Resizable});
+    ASSERT_TRUE(window.IsOk()) << window.Error();
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    SDL_Event down = Mouse(SDL_MOUSEBUTTONDOWN, 640, 360);
+    SDL_PushEvent(&down);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "안", sizeof(text.text.text));
+    SDL_PushEvent(&text);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+
+    const auto events = window.Value()->PollEvents(ReferenceToScreen::ForScreen(1280, 720));
+    std::vector<PlatformEventKind> kinds;
+    for (const PlatformEvent& e : events) kinds.push_back(e.kind);
+    const std::vector<PlatformEventKind> expected = {PlatformEventKind::KeyDown, PlatformEventKind::PointerDown,
+                                                     PlatformEventKind::TextInput, PlatformEventKind::Quit};
+    ASSERT_EQ(kinds, expected);
+    EXPECT_EQ(events[0].key, Key::Escape);
+    EXPECT_FLOAT_EQ(events[1].x, 640);
+    EXPECT_FLOAT_EQ(events[1].y, 360);
+    EXPECT_EQ(events[2].text, "안");
+    EXPECT_TRUE(window.Value()->QuitRequested());
+}
+
+TEST(EventPump, MapsPointerToReferenceCoordinatesAndKeys) {
+    const auto square = ReferenceToScreen::ForScreen(1000, 1000);
+    struct Case {
+        Uint32 type;
+        int x, y;
+        PlatformEventKind kind;
+        float refX, refY;
+    };
+    const Case cases[] = {
+        {SDL_MOUSEBUTTONDOWN, 500, 500, PlatformEventKind::PointerDown, 640, 360},
+        {SDL_MOUSEMOTION, 0, 218, PlatformEventKind::PointerMove, 0, -0.96f},  // in the bar: outside
+        {SDL_MOUSEBUTTONUP, 1000, 781, PlatformEventKind::PointerUp, 1280, 719.68f},
+    };
+    for (const Case& c : cases) {
+        auto e = EventPump::Translate(Mouse(c.type, c.x, c.y), square);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->kind, c.kind);
+        EXPECT_NEAR(e->x, c.refX, 0.01);
+        EXPECT_NEAR(e->y, c.refY, 0.01);
+    }
+    // A high-density screen: two pixels per window unit.
+    auto dense = EventPump::Translate(Mouse(SDL_MOUSEBUTTONDOWN, 640, 360), ReferenceToScreen::ForScreen(2560, 1440), 2, 2);
+    EXPECT_NEAR(dense->x, 640, 0.01);
+
+    SDL_Event right = Mouse(SDL_MOUSEBUTTONDOWN, 1, 1);
+    right.button.button = SDL_BUTTON_RIGHT;
+    EXPECT_FALSE(EventPump::Translate(right, square).has_value());
+
+    const std::pair<int, Key> keys[] = {{SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Back},
+                                        {SDLK_RETURN, Key::Return}, {SDLK_KP_ENTER, Key::Return},
+                                        {SDLK_LEFT, Key::Left},     {SDLK_a, Key::A},
+                                        {SDLK_z, Key::Z},           {SDLK_7, Key::Digit7},
+                                        {SDLK_F5, Key::Unknown}};
+    for (auto [code, key] : keys) EXPECT_EQ(EventPump::TranslateKey(code), key) << code;
+}
