@@ -1,0 +1,282 @@
+#include "engine/assets/Xxh3.h"
+#include "engine/http/HttpClient.h"
+
+#include "TestServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+constexpr auto Limit = 20s;
+
+std::string RandomBytes(std::size_t size, unsigned seed = 7) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every file in a folder, by name.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::shared_ptr<HttpRequest> Finished(std::shared_ptr<HttpRequest> request) {
+    EXPECT_TRUE(HttpClient::Instance().RunUntilDone(request, Limit)) << request->Url() << " did not end in time";
+    return request;
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("songs-http-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        payload = RandomBytes(3 << 20);
+        auto& http = server.Http();
+        http.Get("/file", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(payload, "application/octet-stream");
+        });
+        http.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.get_header_value("Content-Type") + "|" + request.body, "text/plain");
+        });
+        http.Get("/status/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
+            response.status = std::stoi(request.matches[1]);
+            response.set_content("error page", "text/plain");
+        });
+        // Announces the whole payload, sends half, and closes the connection.
+        http.Get("/short", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(payload.size(), "application/octet-stream",
+                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset >= payload.size() / 2) return false;
+                                              return sink.write(payload.data() + offset, payload.size() / 2);
+                                          });
+        });
+        // Chunked (no Content-Length): sends a part, then the server goes away mid-stream.
+        http.Get("/gone", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [this](std::size_t offset, httplib::DataSink& sink) {
+                                                      if (offset > 0) return false;
+                                                      return sink.write(payload.data(), 64 << 10);
+                                                  });
+        });
+        // Chunked and complete: a body of unknown length.
+        http.Get("/chunked", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [this](std::size_t offset, httplib::DataSink& sink) {
+                                                      if (offset >= payload.size()) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      std::size_t part = std::min<std::size_t>(256 << 10, payload.size() - offset);
+                                                      return sink.write(payload.data() + offset, part);
+                                                  });
+        });
+        http.Get("/badlength", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Length", "twelve");
+            response.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+                if (offset > 0) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write("hello", 5);
+            });
+        });
+        // Sends a little, then nothing until the test ends.
+        http.Get("/stall", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(payload.size(), "application/octet-stream",
+                                          [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) return sink.write(payload.data(), 1000);
+                                              while (!stopping) std::this_thread::sleep_for(10ms);
+                                              return false;
+                                          });
+        });
+        server.Start();
+    }
+    void TearDown() override {
+        stopping = true;
+        server.Stop();
+        fs::remove_all(folder);
+    }
+
+    // Downloads `path` into the folder over an earlier file, and checks the failure left the
+    // folder exactly as it was.
+    void ExpectFailedDownloadLeavesFolder(const std::string& path, const std::string& errorPart,
+                                          HttpOptions options = {}) {
+        SCOPED_TRACE(path);
+        WriteFile(folder / "bundle", "earlier version");
+        auto before = FilesIn(folder);
+        auto request = Finished(HttpClient::Instance().Download(server.Url(path), folder / "bundle", options));
+        EXPECT_FALSE(request->Succeeded());
+        EXPECT_NE(request->Error().find(errorPart), std::string::npos) << request->Error();
+        EXPECT_EQ(FilesIn(folder), before);
+        EXPECT_EQ(ReadFile(folder / "bundle"), "earlier version");
+    }
+
+    fs::path folder;
+    std::string payload;
+    std::atomic<bool> stopping{false};
+    TestServer server;
+};
+}  // namespace
+
+TEST_F(HttpClientTest, GetPostAndHeadCarryBodiesStatusAndHeaders) {
+    auto get = Finished(HttpClient::Instance().Get(server.Url("/file"), {.maxBytes = payload.size()}));
+    ASSERT_TRUE(get->Succeeded()) << get->Error();
+    EXPECT_EQ(get->StatusCode(), 200);
+    EXPECT_EQ(get->Body(), payload);
+    EXPECT_EQ(get->ContentLength(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(get->Progress(), 1.0f);
+
+    auto post = Finished(HttpClient::Instance().Post(server.Url("/echo"), R"({"msgType":1})", "application/json"));
+    ASSERT_TRUE(post->Succeeded()) << post->Error();
+    EXPECT_EQ(post->Body(), R"(application/json|{"msgType":1})");
+
+    auto head = Finished(HttpClient::Instance().Head(server.Url("/file")));
+    ASSERT_TRUE(head->Succeeded()) << head->Error();
+    EXPECT_EQ(head->ContentLength(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(head->Header("Content-Type"), "application/octet-stream");
+    EXPECT_TRUE(head->Body().empty());
+    auto unknown = Finished(HttpClient::Instance().Head(server.Url("/chunked")));
+    ASSERT_TRUE(unknown->Succeeded()) << unknown->Error();
+    EXPECT_FALSE(unknown->ContentLength().has_value());
+    EXPECT_EQ(HttpClient::Instance().ActiveCount(), 0u);
+}
+
+TEST_F(HttpClientTest, FailuresNameTheirCause) {
+    struct Case {
+        std::string path;
+        std::size_t maxBytes;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"/status/404", 1 << 20, "HTTP status 404"},
+        {"/status/500", 1 << 20, "HTTP status 500"},
+        {"/file", 1000, "larger than the limit of 1000 bytes"},    // announced too large
+        {"/chunked", 1000, "larger than the limit of 1000 bytes"},  // found too large while receiving
+        {"/short", 8 << 20, "bytes remaining"},
+        {"/gone", 8 << 20, "outstanding read data"},
+        {"/badlength", 8 << 20, "Invalid Content-Length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto request = Finished(HttpClient::Instance().Get(server.Url(c.path), {.maxBytes = c.maxBytes}));
+        EXPECT_FALSE(request->Succeeded());
+        EXPECT_NE(request->Error().find(c.errorPart), std::string::npos) << request->Error();
+    }
+    auto refused = Finished(HttpClient::Instance().Get("http://127.0.0.1:1/nothing"));
+    EXPECT_NE(refused->Error().find("127.0.0.1"), std::string::npos) << refused->Error();
+    EXPECT_EQ(refused->StatusCode(), 0);
+}
+
+TEST_F(HttpClientTest, StalledTransferIsAborted) {
+    HttpOptions options;
+    options.stallTime = 1s;
+    auto request = Finished(HttpClient::Instance().Get(server.Url("/stall"), options));
+    EXPECT_FALSE(request->Succeeded());
+    EXPECT_NE(request->Error().find("stalled: no data received for 1 s"), std::string::npos) << request->Error();
+    EXPECT_EQ(request->DownloadedBytes(), 1000);
+}
+
+TEST_F(HttpClientTest, DownloadIsRenamedIntoPlaceOnlyWhenCompleteAndVerified) {
+    WriteFile(folder / "bundle", "earlier version");
+    auto request = Finished(HttpClient::Instance().Download(server.Url("/file"), folder / "bundle",
+                                                            {.expectedXxh3 = Xxh3::Hex(payload)}));
+    ASSERT_TRUE(request->Succeeded()) << request->Error();
+    EXPECT_EQ(ReadFile(folder / "bundle"), payload);
+    EXPECT_EQ(request->BodyHash(), Xxh3::Hex(payload));
+    EXPECT_EQ(request->DownloadedBytes(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_TRUE(request->Body().empty());
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"bundle"});
+
+    // A body of unknown length is fine as long as it arrives whole.
+    auto chunked = Finished(HttpClient::Instance().Download(server.Url("/chunked"), folder / "chunked"));
+    ASSERT_TRUE(chunked->Succeeded()) << chunked->Error();
+    EXPECT_FALSE(chunked->ContentLength().has_value());
+    EXPECT_EQ(ReadFile(folder / "chunked"), payload);
+}
+
+TEST_F(HttpClientTest, FailedDownloadsLeaveNoFileAndEarlierFilesUntouched) {
+    ExpectFailedDownloadLeavesFolder("/status/404", "HTTP status 404");
+    ExpectFailedDownloadLeavesFolder("/status/500", "HTTP status 500");
+    ExpectFailedDownloadLeavesFolder("/short", "bytes remaining");
+    ExpectFailedDownloadLeavesFolder("/gone", "outstanding read data");
+    ExpectFailedDownloadLeavesFolder("/badlength", "Invalid Content-Length");
+    ExpectFailedDownloadLeavesFolder("/file", "hash mismatch", {.expectedXxh3 = std::string(32, '0')});
+    HttpOptions stall;
+    stall.stallTime = 1s;
+    ExpectFailedDownloadLeavesFolder("/stall", "stalled", stall);
+}
+
+TEST_F(HttpClientTest, AbortedAndDroppedDownloadsLeaveNoFile) {
+    auto request = HttpClient::Instance().Download(server.Url("/stall"), folder / "bundle");
+    auto until = std::chrono::steady_clock::now() + Limit;
+    while (request->DownloadedBytes() == 0 && std::chrono::steady_clock::now() < until) {
+        HttpClient::Instance().Poll();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(request->DownloadedBytes(), 1000);
+    EXPECT_FALSE(request->IsDone());
+    EXPECT_GT(request->Progress(), 0.0f);
+    request->Abort();
+    EXPECT_TRUE(request->IsDone());
+    EXPECT_EQ(request->Error(), "GET " + server.Url("/stall") + ": aborted");
+    EXPECT_TRUE(FilesIn(folder).empty());
+
+    // Nobody holds the second one: the next poll ends it.
+    std::weak_ptr<HttpRequest> dropped = HttpClient::Instance().Download(server.Url("/stall"), folder / "other");
+    HttpClient::Instance().Poll();
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_EQ(HttpClient::Instance().ActiveCount(), 0u);
+    EXPECT_TRUE(FilesIn(folder).empty());
+}
+
+// A small file system that fills up during the write: a 1 MB tmpfs when this process may mount
+// one, else a file-size limit on this process.
+TEST_F(HttpClientTest, DiskFullDuringTheWriteLeavesNoFile) {
+    fs::path small = folder / "small";
+    fs::create_directories(small);
+    bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") == 0;
+    rlimit saved{};
+    if (!mounted) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    WriteFile(small / "bundle", "earlier version");
+    auto request = Finished(HttpClient::Instance().Download(server.Url("/file"), small / "bundle"));
+    auto files = FilesIn(small);
+    auto earlier = ReadFile(small / "bundle");
+    if (mounted) ::umount(small.c_str());
+    else ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(request->Succeeded());
+    EXPECT_NE(request->Error().find(mounted ? "No space left on device" : "File too large"), std::string::npos)
+        << request->Error();
+    EXPECT_EQ(files, std::vector<std::string>{"bundle"});
+    EXPECT_EQ(earlier, "earlier version");
+}
