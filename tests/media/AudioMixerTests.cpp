@@ -1,0 +1,233 @@
+#include "engine/media/AudioMixer.h"
+#include "engine/media/GeneratedSounds.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+namespace {
+const bool headless = [] {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+}();
+
+constexpr double frameTime = 1.0 / 60;
+
+// A clip whose every sample is `value`, `seconds` long.
+std::shared_ptr<const AudioClip> Constant(float value, double seconds) {
+    return AudioClip::FromMono("constant", std::vector<float>(static_cast<std::size_t>(seconds * AudioClip::sampleRate), value));
+}
+
+// Sample i of the left channel is i / frames: shows where in the clip the mix is.
+std::shared_ptr<const AudioClip> Ramp(double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * AudioClip::sampleRate);
+    std::vector<float> mono(frames);
+    for (std::size_t i = 0; i < frames; ++i) mono[i] = static_cast<float>(i) / frames;
+    return AudioClip::FromMono("ramp", mono);
+}
+
+float LeftAt(const AudioMixer& mixer, double seconds) {
+    return mixer.Captured()[static_cast<std::size_t>(seconds * AudioClip::sampleRate) * 2];
+}
+
+struct Mixer {
+    std::unique_ptr<AudioMixer> mixer = AudioMixer::CreateNull();
+    AudioSourceId source = mixer->CreateSource();
+    AudioMixer* operator->() { return mixer.get(); }
+};
+
+std::filesystem::path TempPath(const std::string& name) {
+    std::random_device random;
+    return std::filesystem::temp_directory_path() / ("songs-media-" + std::to_string(random()) + "-" + name);
+}
+
+// A 16-bit PCM WAV file.
+void WriteWav(const std::filesystem::path& path, int rate, int channels, const std::vector<std::int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const auto bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    out << "RIFF";
+    u32(36 + bytes);
+    out << "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<std::uint16_t>(channels));
+    u32(static_cast<std::uint32_t>(rate));
+    u32(static_cast<std::uint32_t>(rate * channels * 2));
+    u16(static_cast<std::uint16_t>(channels * 2));
+    u16(16);
+    out << "data";
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), bytes);
+}
+}  // namespace
+
+TEST(AudioMixer, NullOutputDrainsAgainstTheClock) {
+    Mixer m;
+    m->SetClip(m.source, Constant(0.1f, 0.5));  // 30 frames of 1/60 s
+    m->Play(m.source);
+    EXPECT_TRUE(m->IsPlaying(m.source));
+    for (int frame = 1; frame <= 29; ++frame) m->Advance(frameTime);
+    EXPECT_TRUE(m->IsPlaying(m.source));
+    m->Advance(frameTime);
+    EXPECT_FALSE(m->IsPlaying(m.source));
+    EXPECT_EQ(m->ActiveVoices(), 0);
+}
+
+TEST(AudioMixer, PlayAgainRestartsTheClip) {
+    Mixer m;
+    m->SetCapture(true);
+    m->SetClip(m.source, Ramp(0.5));
+    m->Play(m.source);
+    m->Advance(0.3);
+    m->Play(m.source);
+    m->Advance(0.3);  // 0.6 s in all: the first start would have ended
+    EXPECT_TRUE(m->IsPlaying(m.source));
+    EXPECT_NEAR(LeftAt(*m.mixer, 0.29), 0.29 / 0.5, 1e-3);
+    EXPECT_NEAR(LeftAt(*m.mixer, 0.3), 0.0, 1e-3);  // from the start again, one voice only
+    EXPECT_NEAR(LeftAt(*m.mixer, 0.5), 0.2 / 0.5, 1e-3);
+    EXPECT_EQ(m->ActiveVoices(), 1);
+    m->Advance(0.2);
+    EXPECT_FALSE(m->IsPlaying(m.source));
+}
+
+TEST(AudioMixer, OneShotsOverlapAndDoNotCountAsPlaying) {
+    Mixer m;
+    m->SetCapture(true);
+    const auto click = Constant(0.25f, 0.1);
+    m->PlayOneShot(m.source, click);
+    m->Advance(frameTime);
+    m->PlayOneShot(m.source, click);
+    m->Advance(frameTime);
+    EXPECT_EQ(m->ActiveVoices(), 2);
+    EXPECT_FALSE(m->IsPlaying(m.source));
+    EXPECT_FLOAT_EQ(LeftAt(*m.mixer, 0.5 * frameTime), 0.25f);
+    EXPECT_FLOAT_EQ(LeftAt(*m.mixer, 1.5 * frameTime), 0.5f);
+    m->Advance(0.1);
+    EXPECT_EQ(m->ActiveVoices(), 0);
+
+    for (int i = 0; i < AudioMixer::maxVoices + 8; ++i) m->PlayOneShot(m.source, click);
+    m->Advance(frameTime);
+    EXPECT_EQ(m->ActiveVoices(), AudioMixer::maxVoices);
+}
+
+TEST(AudioMixer, VolumesScaleTheSamples) {
+    struct Case {
+        float sourceVolume;
+        float oneShotScale;
+        float expected;
+    };
+    const Case cases[] = {{1, 1, 0.4f}, {0.5f, 1, 0.2f}, {0.5f, 0.5f, 0.1f}, {0, 1, 0}, {2, 1, 0.4f} /* clamped */};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sourceVolume);
+        Mixer m;
+        m->SetCapture(true);
+        m->SetVolume(m.source, c.sourceVolume);
+        m->PlayOneShot(m.source, Constant(0.4f, 0.1), c.oneShotScale);
+        m->Advance(frameTime);
+        EXPECT_NEAR(LeftAt(*m.mixer, 0.01), c.expected, 1e-6);
+        EXPECT_NEAR(m->Captured()[1], c.expected, 1e-6);  // right channel too
+    }
+    // Loud voices together are clipped, never wrapped.
+    Mixer m;
+    m->SetCapture(true);
+    for (int i = 0; i < 4; ++i) m->PlayOneShot(m.source, Constant(0.5f, 0.1));
+    m->Advance(frameTime);
+    EXPECT_FLOAT_EQ(LeftAt(*m.mixer, 0.01), 1.0f);
+}
+
+TEST(AudioMixer, StopAndDestroyEndEveryVoiceOfTheSource) {
+    Mixer m;
+    const AudioSourceId other = m->CreateSource();
+    m->SetClip(m.source, Constant(0.1f, 1));
+    m->Play(m.source);
+    m->PlayOneShot(m.source, Constant(0.1f, 1));
+    m->PlayOneShot(other, Constant(0.1f, 1));
+    m->Advance(frameTime);
+    EXPECT_EQ(m->ActiveVoices(), 3);
+    m->Stop(m.source);
+    EXPECT_FALSE(m->IsPlaying(m.source));
+    m->Advance(frameTime);
+    EXPECT_EQ(m->ActiveVoices(), 1);
+    EXPECT_FALSE(m->IsPlaying(m.source));  // a late "finished" report changes nothing
+    m->DestroySource(other);
+    m->Advance(frameTime);
+    EXPECT_EQ(m->ActiveVoices(), 0);
+
+    // Unknown sources and missing clips are ignored.
+    m->Play(999);
+    m->PlayOneShot(m.source, nullptr);
+    m->SetClip(m.source, nullptr);
+    m->Play(m.source);
+    EXPECT_FALSE(m->IsPlaying(m.source));
+}
+
+TEST(AudioMixer, DeviceOutputPlaysOutLikeTheNullOutput) {
+    auto created = AudioMixer::Create(AudioOutputKind::Device);
+    if (!created) GTEST_SKIP() << created.Error();
+    AudioMixer& mixer = *created.Value();
+    const AudioSourceId source = mixer.CreateSource();
+    mixer.SetClip(source, Constant(0.1f, 0.1));
+    mixer.Play(source);
+    EXPECT_TRUE(mixer.IsPlaying(source));
+    const auto start = std::chrono::steady_clock::now();
+    while (mixer.IsPlaying(source) && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mixer.Advance(0.005);
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(mixer.IsPlaying(source));
+    EXPECT_GE(elapsed, 0.05);  // played out in real time, not dropped at once
+}
+
+TEST(AudioClip, LoadsWavFilesIntoFloatStereo) {
+    const auto path = TempPath("tone.wav");
+    std::vector<std::int16_t> mono(24000, 16384);  // one second at 24 kHz, half scale
+    WriteWav(path, 24000, 1, mono);
+    auto clip = AudioClip::LoadWav(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(clip.IsOk()) << clip.Error();
+    EXPECT_NEAR(clip.Value()->Length(), 1.0, 0.01);
+    EXPECT_EQ(clip.Value()->Name(), path.stem().string());
+    const auto samples = clip.Value()->Samples();
+    EXPECT_NEAR(samples[samples.size() / 2], 0.5f, 0.01f);
+    EXPECT_NEAR(samples[samples.size() / 2 + 1], 0.5f, 0.01f);
+
+    const auto broken = TempPath("broken.wav");
+    std::ofstream(broken) << "RIFF....not a wave";
+    const auto missing = TempPath("missing.wav");
+    for (const auto& bad : {broken, missing}) {
+        auto failed = AudioClip::LoadWav(bad);
+        ASSERT_FALSE(failed.IsOk());
+        EXPECT_NE(failed.Error().find(bad.string()), std::string::npos) << failed.Error();
+    }
+    std::filesystem::remove(broken);
+}
+
+TEST(GeneratedSounds, ClickAndToggleAreShortCleanSounds) {
+    struct Case {
+        std::shared_ptr<const AudioClip> clip;
+        double minLength, maxLength;
+    };
+    const Case cases[] = {{GeneratedSounds::Click(), 0.03, 0.1}, {GeneratedSounds::Toggle(), 0.1, 0.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip->Name());
+        EXPECT_GE(c.clip->Length(), c.minLength);
+        EXPECT_LE(c.clip->Length(), c.maxLength);
+        float peak = 0;
+        for (float s : c.clip->Samples()) peak = std::max(peak, std::abs(s));
+        EXPECT_GT(peak, 0.2f);
+        EXPECT_LE(peak, 1.0f);
+        // Starts and ends at silence: no pop.
+        EXPECT_LT(std::abs(c.clip->Samples().front()), 0.01f);
+        EXPECT_LT(std::abs(c.clip->Samples().back()), 0.01f);
+    }
+    EXPECT_EQ(GeneratedSounds::Click(), GeneratedSounds::Click());  // made once
+}
