@@ -1,0 +1,48 @@
+#pragma once
+// The development family server: serves a publish folder over plain HTTP on the loopback address
+// only. Files are streamed from disk, so a large bundle is never held in memory whole.
+// Protocol endpoints (POST) are added by RegisterProtocolRoutes; they do not clash with the file
+// routes, which answer GET and HEAD only.
+
+#include "engine/core/Result.h"
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace httplib {
+class Server;
+}
+
+class DevServer {
+public:
+    static constexpr const char* Host = "127.0.0.1";
+    static constexpr int DefaultPort = 9000;
+
+    DevServer();
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    // GET and HEAD of every regular file under `root` (symbolic links only when their target is
+    // inside too); 404 for anything else, including every path that would leave the folder.
+    Status RegisterFileRoutes(const std::filesystem::path& root);
+    // The protocol endpoints; none yet.
+    void RegisterProtocolRoutes() {}
+
+    // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
+    Result<int> Bind(int port);
+    // Serves until Stop(); call after Bind.
+    void Run();
+    void Stop();
+
+    // Which file a request path names, or a failure for anything that is not a regular file
+    // inside the root. `requestPath` is the decoded path of the request ("/a/b.bundle").
+    static Result<std::filesystem::path> Resolve(const std::filesystem::path& canonicalRoot,
+                                                 std::string_view requestPath);
+
+    httplib::Server& Http() { return *server; }
+
+private:
+    std::unique_ptr<httplib::Server> server;
+};
