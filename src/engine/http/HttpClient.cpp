@@ -4,11 +4,11 @@
 #include "engine/platform/FileSystem.h"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -61,8 +61,10 @@ struct HttpTransfer {
     char errorText[CURL_ERROR_SIZE] = {};
     std::string postBody;
     std::size_t maxBytes = 0;  // in-memory bodies only
-    std::chrono::seconds stallTime{0};
+    std::chrono::milliseconds stallTime{0};
     std::chrono::milliseconds timeout{0};
+    // When the last byte (of headers or body) arrived, or the start.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     bool toFile = false;
     bool durable = true;
@@ -114,6 +116,7 @@ struct HttpTransfer {
     }
 
     std::size_t OnHeader(const char* data, std::size_t size) {
+        lastActivity = std::chrono::steady_clock::now();
         std::string_view line(data, size);
         if (line.starts_with("HTTP/")) {
             // A new response (after a redirect or a 100 Continue): its headers replace the last.
@@ -142,6 +145,7 @@ struct HttpTransfer {
     }
 
     std::size_t OnBody(const char* data, std::size_t size) {
+        lastActivity = std::chrono::steady_clock::now();
         long status = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         request->statusCode = status;
@@ -293,10 +297,18 @@ void HttpClient::Poll() {
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
         if (transfer && transfer->request) Finish(*transfer->request, message->data.result);
     }
-    // A request that only this list still holds has nobody waiting for it.
+    // A request that only this list still holds has nobody waiting for it. curl's own low-speed
+    // limit averages over several seconds, so silence is timed here, from the last byte.
+    auto now = std::chrono::steady_clock::now();
     std::vector<std::shared_ptr<HttpRequest>> snapshot = active;
     for (auto& request : snapshot) {
-        if (!request->done && request.use_count() == 2) Abort(*request, "dropped by its owner");
+        if (request->done) continue;
+        if (request.use_count() == 2) {
+            Abort(*request, "dropped by its owner");
+        } else if (now - request->transfer->lastActivity > request->transfer->stallTime) {
+            auto stall = std::chrono::duration<double>(request->transfer->stallTime).count();
+            Abort(*request, fmt::format("stalled: no data received for {:g} s", stall));
+        }
     }
     std::erase_if(active, [](const std::shared_ptr<HttpRequest>& request) { return request->done; });
 }
@@ -324,8 +336,6 @@ void HttpClient::Finish(HttpRequest& request, int curlCode) {
     std::string error;
     if (!transfer.failure.empty()) {
         error = where + transfer.failure;
-    } else if (curlCode == CURLE_OPERATION_TIMEDOUT && std::strncmp(transfer.errorText, "Operation too slow", 18) == 0) {
-        error = where + "stalled: no data received for " + std::to_string(transfer.stallTime.count()) + " s";
     } else if (curlCode == CURLE_OPERATION_TIMEDOUT) {
         error = where + "timed out (" + transfer.errorText + ")";
     } else if (curlCode != CURLE_OK) {
@@ -367,7 +377,7 @@ std::shared_ptr<HttpRequest> HttpClient::MakeRequest(HttpMethod method, const st
     request->transfer = std::make_unique<HttpTransfer>();
     HttpTransfer& transfer = *request->transfer;
     transfer.request = request.get();
-    transfer.stallTime = std::max(options.stallTime, std::chrono::seconds(1));
+    transfer.stallTime = std::max(options.stallTime, std::chrono::milliseconds(1));
     transfer.timeout = options.timeout;
     CURL* easy = curl_easy_init();
     transfer.easy = easy;
@@ -383,8 +393,6 @@ std::shared_ptr<HttpRequest> HttpClient::MakeRequest(HttpMethod method, const st
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(transfer.stallTime.count()));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HeaderCallback);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);

@@ -22,8 +22,9 @@ struct HttpOptions {
     // Limit of the whole transfer; zero means none (downloads of large bundles take their time).
     std::chrono::milliseconds timeout{0};
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
-    // A transfer that receives no byte for this long is aborted ("stalled"). Whole seconds, >= 1.
-    std::chrono::seconds stallTime{30};
+    // A transfer that receives no byte for this long is aborted ("stalled"); measured from the
+    // start and from each byte received, checked by every Poll().
+    std::chrono::milliseconds stallTime{std::chrono::seconds(30)};
     // Extra request headers ("Name", "value").
     std::vector<std::pair<std::string, std::string>> headers{};
 
