@@ -10,6 +10,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/PlatformLoop.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
 #include "launcher/UrlSchemeManager.h"
@@ -20,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -100,6 +102,7 @@ int RunAutomation() {
 }
 
 int RunLoop(const Options& options) {
+    // Wall-clock runs keep to about 60 frames a second; fixed-step runs go as fast as they can.
     const bool paced = !Time::FixedStep();
     for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         if (Device::QuitRequested()) break;
@@ -143,11 +146,19 @@ int main(int argc, char** argv) {
     }
 
     if (!Configure(options, argv[0])) return 1;
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;
+    auto loop = PlatformLoop::Open(backend);
+    if (!loop) {
+        Log::Notice("{}", loop.Error());
+        return 1;
+    }
     RegisterScenes(StartOptions{!options.noServer, !options.noWebMasterData});
     if (options.report) ReportSceneLoads();
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);
 
     const int code = options.automation ? RunAutomation() : RunLoop(options);
     Engine::Reset();
+    loop.Value().reset();
     return code;
 }

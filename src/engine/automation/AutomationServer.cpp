@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DeviceOverrides.h"
+#include "engine/platform/Display.h"
 
 #include <istream>
 #include <ostream>
@@ -206,6 +207,14 @@ void AutomationServer::RegisterEngineCommands() {
             DeviceOverrides::SetInstalledApplications(command["installed"].get<std::vector<std::string>>());
         Json answer;
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
+        return answer;
+    });
+    Register("screenshot", [](const Json& command) -> Result<Json> {
+        const std::string file = command.value("file", std::string());
+        if (file.empty()) return Fail("missing \"file\"");
+        if (auto status = Display::Screenshot(file); !status) return status.TakeFailure();
+        Json answer;
+        answer["file"] = file;
         return answer;
     });
     Register("quit", [this](const Json&) -> Result<Json> {

@@ -1,0 +1,91 @@
+#include "engine/platform/PlatformLoop.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Input.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/PlatformEvents.h"
+#include "engine/platform/Renderer.h"
+#include "engine/platform/Window.h"
+
+#include <optional>
+
+namespace {
+std::optional<KeyCode> ToKeyCode(Key key) {
+    switch (key) {
+        case Key::Escape:
+        case Key::Back: return KeyCode::Escape;
+        case Key::Return: return KeyCode::Return;
+        case Key::Space: return KeyCode::Space;
+        case Key::Backspace: return KeyCode::Backspace;
+        case Key::Tab: return KeyCode::Tab;
+        case Key::Delete: return KeyCode::Delete;
+        case Key::Home: return KeyCode::Home;
+        case Key::End: return KeyCode::End;
+        case Key::Left: return KeyCode::LeftArrow;
+        case Key::Right: return KeyCode::RightArrow;
+        case Key::Up: return KeyCode::UpArrow;
+        case Key::Down: return KeyCode::DownArrow;
+        default: return std::nullopt;
+    }
+}
+}  // namespace
+
+Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
+    std::unique_ptr<PlatformLoop> loop(new PlatformLoop());
+    loop->kind = backend;
+    if (backend == Backend::Window) {
+        auto window = Window::Open(WindowOptions{});
+        if (!window) return Fail("cannot open a window: " + window.Error());
+        loop->window = std::move(window.Value());
+        auto renderer = Renderer::CreateForWindow(*loop->window);
+        if (!renderer) return Fail("cannot draw in the window: " + renderer.Error());
+        loop->renderer = std::move(renderer.Value());
+        PlatformLoop* self = loop.get();
+        loop->inputHook = Engine::AddHook(FramePhase::Input, [self] { self->PollWindow(); });
+        loop->renderHook = Engine::AddHook(FramePhase::Render, [self] { self->DrawWindowFrame(); });
+    } else {
+        loop->renderer = Renderer::CreateOffscreen(1280, 720);
+    }
+    Display::Set(loop->renderer.get(), loop->window.get());
+    return loop;
+}
+
+PlatformLoop::~PlatformLoop() {
+    Engine::RemoveHook(FramePhase::Input, inputHook);
+    Engine::RemoveHook(FramePhase::Render, renderHook);
+    Display::Set(nullptr, nullptr);
+    renderer.reset();
+    window.reset();
+}
+
+void PlatformLoop::PollWindow() {
+    window->SetScreenSleepDisabled(Device::IsScreenSleepDisabled());
+    for (const PlatformEvent& event : window->PollEvents(renderer->Transform())) Dispatch(event);
+}
+
+void PlatformLoop::Dispatch(const PlatformEvent& event) {
+    switch (event.kind) {
+        case PlatformEventKind::KeyDown:
+            if (event.repeat) break;
+            if (auto key = ToKeyCode(event.key)) Input::PressKey(*key);
+            break;
+        case PlatformEventKind::KeyUp:
+            if (auto key = ToKeyCode(event.key)) Input::ReleaseKey(*key);
+            break;
+        case PlatformEventKind::PointerDown: Input::PointerDown(event.x, event.y); break;
+        case PlatformEventKind::PointerMove: Input::PointerMove(event.x, event.y); break;
+        case PlatformEventKind::PointerUp: Input::PointerUp(event.x, event.y); break;
+        case PlatformEventKind::TextInput: Input::TypeText(event.text); break;
+        case PlatformEventKind::Quit: Device::Quit(); break;
+        case PlatformEventKind::EnterBackground: Engine::ApplicationPause().Raise(true); break;
+        case PlatformEventKind::EnterForeground: Engine::ApplicationPause().Raise(false); break;
+        case PlatformEventKind::Resized: break;
+    }
+}
+
+void PlatformLoop::DrawWindowFrame() {
+    Display::DrawFrame();
+    if (auto status = renderer->Present(); !status) Log::Error("{}", status.Error());
+}
