@@ -23,20 +23,70 @@ std::optional<RuntimePlatform> PlatformFromCode(int code) {
 }
 }  // namespace
 
+int AssetbundleSettings::PlatformCode(RuntimePlatform platform) {
+    switch (platform) {
+        case RuntimePlatform::Android: return 11;
+        case RuntimePlatform::IPhonePlayer: return 8;
+        case RuntimePlatform::LinuxPlayer: return 13;
+    }
+    return 11;
+}
+
+std::string_view AssetbundleSettings::PlatformName(RuntimePlatform platform) {
+    switch (platform) {
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    }
+    return "Android";
+}
+
+std::string AssetbundleSettings::ToJson() const {
+    nlohmann::ordered_json document;
+    nlohmann::ordered_json infos = nlohmann::ordered_json::array();
+    for (const auto& info : settingsInfos)
+        infos.push_back({{"TargetPlatform", PlatformCode(info.TargetPlatform)},
+                         {"DownloadUri", info.DownloadUri},
+                         {"ManifestName", info.ManifestName}});
+    document["settingsInfos"] = std::move(infos);
+    document["masterDataDownloadUri"] = masterDataDownloadUri;
+    return document.dump(2);
+}
+
+namespace {
+// A text member, empty when absent; a member of another type is a failure (never an exception).
+Result<std::string> TextMember(const nlohmann::json& object, const char* name) {
+    const auto found = object.find(name);
+    if (found == object.end() || found->is_null()) return std::string();
+    if (!found->is_string()) return Fail(std::string("bundle settings: \"") + name + "\" is not a text");
+    return found->get<std::string>();
+}
+}  // namespace
+
 Result<AssetbundleSettings> AssetbundleSettings::Parse(std::string_view json) {
     const auto document = nlohmann::json::parse(json, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return Fail("bundle settings: not a JSON object");
     AssetbundleSettings settings;
-    settings.masterDataDownloadUri = document.value("masterDataDownloadUri", std::string());
+    auto master = TextMember(document, "masterDataDownloadUri");
+    if (!master) return master.TakeFailure();
+    settings.masterDataDownloadUri = master.Value();
     const auto infos = document.find("settingsInfos");
-    if (infos != document.end() && infos->is_array()) {
-        for (const auto& entry : *infos) {
-            if (!entry.is_object()) return Fail("bundle settings: a settingsInfos entry is not an object");
-            const auto platform = PlatformFromCode(entry.value("TargetPlatform", 11));
-            if (!platform) return Fail("bundle settings: unknown TargetPlatform code");
-            settings.settingsInfos.push_back(
-                {*platform, entry.value("DownloadUri", std::string()), entry.value("ManifestName", std::string())});
+    if (infos == document.end() || infos->is_null()) return settings;
+    if (!infos->is_array()) return Fail("bundle settings: \"settingsInfos\" is not a list");
+    for (const auto& entry : *infos) {
+        if (!entry.is_object()) return Fail("bundle settings: a settingsInfos entry is not an object");
+        int code = 11;
+        if (const auto platformCode = entry.find("TargetPlatform"); platformCode != entry.end()) {
+            if (!platformCode->is_number_integer()) return Fail("bundle settings: TargetPlatform is not a whole number");
+            code = platformCode->get<int>();
         }
+        const auto platform = PlatformFromCode(code);
+        if (!platform) return Fail("bundle settings: unknown TargetPlatform code " + std::to_string(code));
+        auto uri = TextMember(entry, "DownloadUri");
+        if (!uri) return uri.TakeFailure();
+        auto manifest = TextMember(entry, "ManifestName");
+        if (!manifest) return manifest.TakeFailure();
+        settings.settingsInfos.push_back({*platform, uri.Value(), manifest.Value()});
     }
     return settings;
 }

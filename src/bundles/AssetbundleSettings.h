@@ -23,11 +23,17 @@ public:
     const std::string& MasterDataDownloadUri() const { return masterDataDownloadUri; }
     void SetMasterDataDownloadUri(std::string uri) { masterDataDownloadUri = std::move(uri); }
 
-    // The record for a platform, if any.
+    // The record for a platform, if any (the first when several name it).
     const AssetbundleSettingsInfo* Find(RuntimePlatform platform) const;
+    const AssetbundleSettingsInfo* GetSettingsInfo(RuntimePlatform platform) const { return Find(platform); }
+
+    // The stored platform codes of the asset's file (Android 11, IPhonePlayer 8, LinuxPlayer 13).
+    static int PlatformCode(RuntimePlatform platform);
+    static std::string_view PlatformName(RuntimePlatform platform);
 
     // The settings asset among the built-in resources ("AssetbundleSettings"); none when absent.
     static std::optional<AssetbundleSettings> LoadBuiltIn();
     // The asset's JSON form (see docs/formats.md, "Bundle settings").
     static Result<AssetbundleSettings> Parse(std::string_view json);
+    std::string ToJson() const;
 };

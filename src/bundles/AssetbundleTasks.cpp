@@ -1,0 +1,64 @@
+#include "bundles/AssetbundleTasks.h"
+
+#include "bundles/AssetbundleManager.h"
+#include "engine/storage/SafeFileName.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace AssetbundleTasks {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+std::string ServerAddress(std::string_view bundleName) {
+    return AssetbundleManager::AssetBundleUri() + "/" + Lower(bundleName);
+}
+
+Status CheckBundleName(std::string_view bundleName) { return CheckSafeFileName(bundleName, "bundle name"); }
+
+HttpOptions TransferOptions() {
+    HttpOptions options;
+    options.timeout = std::chrono::milliseconds(0);
+    options.stallTime = AssetbundleManager::stallTime;
+    return options;
+}
+
+Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation) {
+    while (!request->IsDone()) {
+        operation->progressValue = request->Progress();
+        co_await NextFrame();
+    }
+    operation->progressValue = request->Progress();
+}
+
+Task OpenBundleFile(std::filesystem::path file, std::shared_ptr<AssetbundleOperation> operation) {
+    auto opening = BundleOpening::Start(std::move(file));
+    operation->progressValue = 0.0f;
+    while (!opening->Step()) {
+        operation->progressValue = opening->Progress();
+        co_await NextFrame();
+    }
+    operation->progressValue = opening->Progress();
+    operation->assetBundle = opening->GetBundle();
+    if (!operation->assetBundle) operation->errorMessage = opening->Error();
+    operation->isDone = true;
+}
+
+Task CheckSizeByHead(std::string bundleName, std::shared_ptr<AssetbundleOperation> into) {
+    if (Status safe = CheckBundleName(bundleName); !safe) {
+        into->Fail(safe.Error());
+        co_return;
+    }
+    auto request = HttpClient::Instance().Head(ServerAddress(bundleName), TransferOptions());
+    co_await WaitForRequest(request, into);
+    if (request->Succeeded()) into->assetbundleSize = request->ContentLength().value_or(0);
+    into->errorMessage = request->Error();
+    into->isDone = true;
+}
+
+}  // namespace AssetbundleTasks

@@ -1,0 +1,34 @@
+#pragma once
+// Steps the storage strategies share: the server address of a bundle, waiting for a transfer or an
+// opening while copying its progress once per frame, and the size check by a HEAD request.
+
+#include "bundles/IAssetbundleInfo.h"
+#include "engine/core/Result.h"
+#include "engine/http/HttpClient.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace AssetbundleTasks {
+
+std::string Lower(std::string_view text);
+// "{0}/{1}": the manager's bundle address and the lower-cased name (bundles are published so).
+std::string ServerAddress(std::string_view bundleName);
+// Refuses a bundle name that could name a file outside its folder, before any file or request.
+Status CheckBundleName(std::string_view bundleName);
+// Transfer options of bundle requests: no overall time limit (large videos take their time), but
+// a transfer that receives nothing for the manager's stall time is aborted.
+HttpOptions TransferOptions();
+
+// Waits until the request ends, copying its progress into `operation` once per frame.
+Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation);
+// Opens a bundle file a piece per frame with progress; ends `operation` with the bundle, or with
+// the reason it is not a readable bundle.
+Task OpenBundleFile(std::filesystem::path file, std::shared_ptr<AssetbundleOperation> operation);
+// HEAD of the bundle's address: the announced size ("Content-Length"; 0 when missing or not a
+// number) or the request's error.
+Task CheckSizeByHead(std::string bundleName, std::shared_ptr<AssetbundleOperation> into);
+
+}  // namespace AssetbundleTasks

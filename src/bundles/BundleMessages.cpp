@@ -1,0 +1,36 @@
+#include "bundles/BundleMessages.h"
+
+#include "app/AppManager.h"
+#include "engine/core/Log.h"
+
+namespace {
+BundleMessages::ShowFunction& Show() {
+    static BundleMessages::ShowFunction show;
+    return show;
+}
+BundleMessages::Action& Restart() {
+    static BundleMessages::Action restart;
+    return restart;
+}
+}  // namespace
+
+void BundleMessages::ShowMessageBox(const std::string& message, Action onClickYes) {
+    if (Show()) {
+        Show()(message, std::move(onClickYes));
+        return;
+    }
+    // The message box popup is not part of this build yet: the person running it still learns
+    // what went wrong.
+    Log::Notice("{}", message);
+}
+
+void BundleMessages::ReStartApplication() {
+    if (Restart()) {
+        Restart()();
+        return;
+    }
+    if (AppManager::_instance) AppManager::_instance->ReStartApplication();
+}
+
+void BundleMessages::SetShowMessageBox(ShowFunction show) { Show() = std::move(show); }
+void BundleMessages::SetReStartApplication(Action restart) { Restart() = std::move(restart); }

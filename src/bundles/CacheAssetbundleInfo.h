@@ -1,0 +1,26 @@
+#pragma once
+// Leaves storage to the engine's bundle cache ("<data folder>/BundleCache"), which keeps one file
+// per download address and version hash. A download streams into the cache's file for that
+// version, verified against the hash, and the address's other versions are dropped.
+
+#include "bundles/IAssetbundleInfo.h"
+#include "engine/assets/BundleCache.h"
+
+class CacheAssetbundleInfo : public IAssetbundleInfo {
+public:
+    CacheAssetbundleInfo();
+
+    const BundleCache& Cache() const { return cache; }
+
+    void ClearCache() override;
+    bool ClearCachedVersion(const std::string& bundleName, const std::string& hash) override;
+    Task DownloadAssetbundle(std::string bundleName, std::string hash) override;
+    Task CheckAssetbundleSize(std::string bundleName, std::string hash,
+                              std::shared_ptr<AssetbundleOperation> into) override;
+    // Tested against the same address the download uses (lower-cased name), so a bundle asked for
+    // as "MasterData" is found after its download.
+    bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+
+private:
+    BundleCache cache;
+};

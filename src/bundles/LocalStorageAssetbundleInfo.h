@@ -1,0 +1,30 @@
+#pragma once
+// Bundles that already lie in a local folder (a bundle folder on the storage card): nothing is
+// downloaded. Each bundle is the file "<folder>/<bundle name>", without a version in its name.
+
+#include "bundles/IAssetbundleInfo.h"
+
+#include <filesystem>
+
+class AssetbundleManager;
+
+class LocalStorageAssetbundleInfo : public IAssetbundleInfo {
+public:
+    // `path` is the bundle address; every "file://" in it is dropped.
+    LocalStorageAssetbundleInfo(AssetbundleManager* manager, const std::string& path);
+
+    AssetbundleManager* assetbundleManager;
+    std::filesystem::path storagePath;
+
+    // Removes the folder (and creates it again) only when it is empty: bundles put there by hand
+    // are not ours to delete.
+    void ClearCache() override;
+    bool ClearCachedVersion(const std::string& bundleName, const std::string& hash) override;
+    Task DownloadAssetbundle(std::string bundleName, std::string hash) override;
+    // Waits one frame; the size stays 0.
+    Task CheckAssetbundleSize(std::string bundleName, std::string hash,
+                              std::shared_ptr<AssetbundleOperation> into) override;
+    bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+
+    Task LoadAsset(std::string bundleName, std::string hash);
+};

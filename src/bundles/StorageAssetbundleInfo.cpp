@@ -1,0 +1,107 @@
+#include "bundles/StorageAssetbundleInfo.h"
+
+#include "bundles/AssetbundleTasks.h"
+#include "engine/assets/Xxh3.h"
+#include "engine/core/Log.h"
+#include "engine/storage/DataPaths.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+// "<name>_<32 hex>" or a temporary file of one ("<name>_<32 hex>.tmp-XXXXXX").
+bool IsVersionFileOf(const std::string& file, const std::string& bundleName) {
+    const std::string prefix = bundleName + "_";
+    if (file.size() < prefix.size() + 32 || file.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string_view rest = std::string_view(file).substr(prefix.size());
+    if (!Xxh3::IsHashText(rest.substr(0, 32))) return false;
+    return rest.size() == 32 || rest.substr(32).starts_with(".tmp-");
+}
+}  // namespace
+
+StorageAssetbundleInfo::StorageAssetbundleInfo(AssetbundleManager* manager)
+    : assetbundleManager(manager), storagePath(DataPaths::DataFolder() / "AssetData") {
+    std::error_code error;
+    fs::create_directories(storagePath, error);
+    if (error) Log::Error("cannot create {}: {}", storagePath.string(), error.message());
+}
+
+Result<fs::path> StorageAssetbundleInfo::PathOf(const std::string& bundleName, const std::string& hash) const {
+    if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) return safe.TakeFailure();
+    if (!Xxh3::IsHashText(hash)) return Fail("bundle \"" + bundleName + "\" has no version hash in the manifest");
+    return storagePath / (bundleName + "_" + hash);
+}
+
+void StorageAssetbundleInfo::ClearCache() {
+    std::error_code error;
+    if (!fs::exists(storagePath, error)) return;
+    fs::remove_all(storagePath, error);
+    if (error) Log::Error("cannot clear {}: {}", storagePath.string(), error.message());
+    fs::create_directories(storagePath, error);
+}
+
+bool StorageAssetbundleInfo::ClearCachedVersion(const std::string& bundleName, const std::string& hash) {
+    auto path = PathOf(bundleName, hash);
+    if (!path) return false;
+    std::error_code error;
+    return fs::remove(path.Value(), error);
+}
+
+bool StorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, const std::string& hash) {
+    auto path = PathOf(bundleName, hash);
+    std::error_code error;
+    return path && fs::is_regular_file(path.Value(), error);
+}
+
+void StorageAssetbundleInfo::DeleteAsset(const std::string& bundleName) {
+    if (!AssetbundleTasks::CheckBundleName(bundleName)) return;
+    std::error_code error;
+    std::vector<fs::path> doomed;
+    for (fs::directory_iterator it(storagePath, error), end; !error && it != end; it.increment(error))
+        if (IsVersionFileOf(it->path().filename().string(), bundleName)) doomed.push_back(it->path());
+    for (const auto& file : doomed) fs::remove(file, error);
+}
+
+Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::string hash) {
+    auto operation = BeginDownload();
+    auto path = PathOf(bundleName, hash);
+    if (!path) {
+        operation->Fail(path.Error());
+        co_return;
+    }
+    if (!IsDownloaded(bundleName, hash)) {
+        DeleteAsset(bundleName);
+        HttpOptions options = AssetbundleTasks::TransferOptions();
+        options.expectedXxh3 = hash;
+        auto request = HttpClient::Instance().Download(AssetbundleTasks::ServerAddress(bundleName), path.Value(), options);
+        co_await AssetbundleTasks::WaitForRequest(request, operation);
+        // Also after a failure: the queue compares the announced size with the free space.
+        operation->assetbundleSize = request->ContentLength().value_or(0);
+        if (!request->Succeeded()) {
+            operation->Fail(request->Error());
+            co_return;
+        }
+    }
+    co_await LoadAsset(std::move(bundleName), std::move(hash));
+}
+
+Task StorageAssetbundleInfo::CheckAssetbundleSize(std::string bundleName, std::string,
+                                                  std::shared_ptr<AssetbundleOperation> into) {
+    co_await AssetbundleTasks::CheckSizeByHead(std::move(bundleName), std::move(into));
+}
+
+Task StorageAssetbundleInfo::LoadAsset(std::string bundleName, std::string hash) {
+    auto operation = download;
+    auto path = PathOf(bundleName, hash);
+    if (!path) {
+        operation->Fail(path.Error());
+        co_return;
+    }
+    co_await AssetbundleTasks::OpenBundleFile(path.Value(), operation);
+    if (!operation->assetBundle) {
+        operation->errorMessage = "stored bundle " + bundleName + " is not readable: " + operation->errorMessage;
+        std::error_code error;
+        fs::remove(path.Value(), error);
+    }
+}
