@@ -188,6 +188,20 @@ TEST(Text, TextColourIsApplied) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 400; ++x) red += r->PixelAt(x, y) == RenderColor{200, 0, 0, 255} ? 1 : 0;
     EXPECT_GT(red, 100);
+
+    // Half-transparent black over white: the solid strokes come out mid-grey, nothing darker.
+    r->Clear(white);
+    style.color = {0, 0, 0, 128};
+    r->DrawText("H", {0, 0, 400, 200}, style);
+    int darkest = 255, grey = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const RenderColor p = r->PixelAt(x, y);
+            darkest = std::min<int>(darkest, p.r);
+            grey += p.r == 127 && p.g == 127 && p.b == 127 ? 1 : 0;
+        }
+    EXPECT_EQ(darkest, 127);
+    EXPECT_GT(grey, 100);
 }
 
 TEST(Fonts, MissingOrBrokenFontNamesTheFileAndTheNextFontDraws) {

@@ -248,7 +248,7 @@ const TextLayout& FontManager::Layout(std::string_view utf8, int pixelSize, int 
     return layouts.front().layout;
 }
 
-SDL_Surface* FontManager::Compose(const std::u32string& codepoints, int pixelSize) {
+bool FontManager::Compose(const std::u32string& codepoints, int pixelSize, TextMask& out) {
     const int height = LineHeight(pixelSize);
     const int ascent = Ascent(pixelSize);
     struct Run {
@@ -274,7 +274,7 @@ SDL_Surface* FontManager::Compose(const std::u32string& codepoints, int pixelSiz
         x += Width(run, pixelSize);
         i = j;
     }
-    const int width = std::max(x, extent);
+    const int width = std::min(std::max(x, extent), 65535);  // run coordinates are 16-bit
     SDL_Surface* line = nullptr;
     if (width > 0 && height > 0) {
         line = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -288,11 +288,34 @@ SDL_Surface* FontManager::Compose(const std::u32string& codepoints, int pixelSiz
         }
         SDL_FreeSurface(run.surface);
     }
-    if (line) SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_BLEND);
-    return line;
+    if (!line) return false;
+    out.width = line->w;
+    out.height = line->h;
+    out.coverage.resize(static_cast<std::size_t>(line->w) * line->h);
+    for (int y = 0; y < line->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(line->pixels) + y * line->pitch);
+        std::uint8_t* coverage = out.coverage.data() + static_cast<std::size_t>(y) * line->w;
+        int runStart = -1;
+        for (int px = 0; px <= line->w; ++px) {
+            const std::uint8_t c = px < line->w ? static_cast<std::uint8_t>(row[px] >> 24) : 0;
+            if (px < line->w) coverage[px] = c;
+            if (c != 0 && runStart < 0) runStart = px;
+            if (c == 0 && runStart >= 0) {
+                TextRun* last = out.runs.empty() ? nullptr : &out.runs.back();
+                if (last && last->y == y && runStart - (last->x + last->length) < 8)
+                    last->length = static_cast<std::uint16_t>(px - last->x);
+                else
+                    out.runs.push_back({static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(runStart),
+                                        static_cast<std::uint16_t>(px - runStart)});
+                runStart = -1;
+            }
+        }
+    }
+    SDL_FreeSurface(line);
+    return true;
 }
 
-SDL_Surface* FontManager::RenderLine(const std::string& text, int pixelSize) {
+const TextMask* FontManager::RenderLine(const std::string& text, int pixelSize) {
     if (faces.empty()) {
         if (!warnedNoFont) Log::Error("text: no font is loaded; texts are not drawn");
         warnedNoFont = true;
@@ -306,17 +329,17 @@ SDL_Surface* FontManager::RenderLine(const std::string& text, int pixelSize) {
     if (found != lineIndex.end()) {
         ++hits;
         lines.splice(lines.begin(), lines, found->second);
-        return found->second->surface;
+        return &found->second->mask;
     }
     ++misses;
-    SDL_Surface* surface = Compose(Clean(text), pixelSize);
-    if (!surface) return nullptr;
-    const std::size_t size = static_cast<std::size_t>(surface->pitch) * surface->h + key.size() + 64;
-    lines.push_front({key, surface, size});
+    TextMask mask;
+    if (!Compose(Clean(text), pixelSize, mask)) return nullptr;
+    const std::size_t size = mask.coverage.size() + mask.runs.size() * sizeof(TextRun) + 2 * key.size() + 128;  // the key is stored twice
+    lines.push_front({key, std::move(mask), size});
     lineIndex.emplace(std::move(key), lines.begin());
     bytes += size;
     Evict();
-    return surface;
+    return &lines.front().mask;
 }
 
 void FontManager::Evict() {
@@ -324,7 +347,6 @@ void FontManager::Evict() {
     while (bytes > budget && lines.size() > 1) {
         CachedLine& last = lines.back();
         bytes -= last.bytes;
-        SDL_FreeSurface(last.surface);
         lineIndex.erase(last.key);
         lines.pop_back();
     }
@@ -336,7 +358,6 @@ void FontManager::SetCacheBudget(std::size_t budgetBytes) {
 }
 
 void FontManager::ClearCache() {
-    for (CachedLine& line : lines) SDL_FreeSurface(line.surface);
     lines.clear();
     lineIndex.clear();
     layouts.clear();

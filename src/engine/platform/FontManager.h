@@ -2,9 +2,10 @@
 // Fonts, text measurement, wrapping and rendered lines, on SDL2_ttf. Main thread only.
 //
 // Fonts form a fall-back chain: each character is drawn with the first font that has a glyph for
-// it, so one text can mix Latin and CJK. Sizes are in pixels. Rendered lines are cached (white,
-// coverage in alpha; the colour is applied when drawing, so one entry serves every colour) with a
-// least-recently-used bound on their bytes. Layouts (the lines of a wrapped text) are cached too.
+// it, so one text can mix Latin and CJK. Sizes are in pixels. Rendered lines are cached as coverage
+// masks (the colour is applied when drawing, so one entry serves every colour, at a quarter of the
+// memory of coloured pixels) with a least-recently-used bound on their bytes. Layouts (the lines
+// of a wrapped text) are cached too.
 
 #include "engine/core/Result.h"
 
@@ -30,6 +31,22 @@ struct TextLayout {
     int width = 0;       // widest line
     int lineHeight = 0;  // distance between baselines
     int height = 0;      // lines * lineHeight
+};
+
+// A rendered line: coverage (0..255) per pixel, row after row, and the runs of covered pixels
+// (most of a line's box is empty, so drawing visits only the runs; runs closer than a few pixels
+// are merged, since blending a few empty pixels is cheaper than starting a run). Drawn in any colour.
+struct TextRun {
+    std::uint16_t y;
+    std::uint16_t x;
+    std::uint16_t length;
+};
+
+struct TextMask {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> coverage;
+    std::vector<TextRun> runs;  // row by row, left to right
 };
 
 struct TextCacheStats {
@@ -64,9 +81,9 @@ public:
     // valid until the next Layout call.
     const TextLayout& Layout(std::string_view utf8, int pixelSize, int maxWidth);
 
-    // The line rendered in white with coverage in alpha (ARGB8888), or null for an empty line or
-    // when no font is loaded. Owned by the cache; valid until the next RenderLine call.
-    SDL_Surface* RenderLine(const std::string& line, int pixelSize);
+    // The line's coverage mask, or null for an empty line or when no font is loaded. Owned by the
+    // cache; valid until the next RenderLine call.
+    const TextMask* RenderLine(const std::string& line, int pixelSize);
 
     void SetCacheBudget(std::size_t bytes);
     void ClearCache();
@@ -79,7 +96,7 @@ private:
     };
     struct CachedLine {
         std::string key;
-        SDL_Surface* surface = nullptr;
+        TextMask mask;
         std::size_t bytes = 0;
     };
     struct CachedLayout {
@@ -93,7 +110,7 @@ private:
     int Ascent(int pixelSize);
     int Width(std::u32string_view codepoints, int pixelSize);
     void WrapParagraph(std::u32string_view paragraph, int pixelSize, int maxWidth, TextLayout& out);
-    SDL_Surface* Compose(const std::u32string& codepoints, int pixelSize);
+    bool Compose(const std::u32string& codepoints, int pixelSize, TextMask& out);
     void Evict();
 
     std::vector<Face> faces;

@@ -13,6 +13,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 SDL_Surface* NewFrame(int width, int height) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, std::max(width, 1), std::max(height, 1), 32,
@@ -177,16 +181,75 @@ void Renderer::DrawText(std::string_view utf8, RenderRect rect, const TextStyle&
     if (style.vertical == VerticalAlign::Middle) y += (area.height - layout.height) / 2;
     if (style.vertical == VerticalAlign::Bottom) y += area.height - layout.height;
     for (const TextLine& line : layout.lines) {
-        SDL_Surface* rendered = fonts.RenderLine(line.text, size);
-        if (rendered) {
-            int x = area.x;
-            if (style.horizontal == HorizontalAlign::Center) x += (area.width - line.width) / 2;
-            if (style.horizontal == HorizontalAlign::Right) x += area.width - line.width;
-            Modulate(rendered, style.color);
-            SDL_Rect to{x, y, rendered->w, rendered->h};
-            SDL_BlitSurface(rendered, nullptr, frame, &to);
+        if (y >= clip.y + clip.height) break;
+        if (y + layout.lineHeight > clip.y) {
+            if (const TextMask* mask = fonts.RenderLine(line.text, size)) {
+                int x = area.x;
+                if (style.horizontal == HorizontalAlign::Center) x += (area.width - line.width) / 2;
+                if (style.horizontal == HorizontalAlign::Right) x += area.width - line.width;
+                BlendMask(*mask, x, y, style.color);
+            }
         }
         y += layout.lineHeight;
+    }
+}
+
+// Blends colour over the frame by coverage: out = (colour * a + frame * (255 - a)) / 255, rounded
+// exactly with round(x / 255) == (x + 128 + ((x + 128) >> 8)) >> 8, which holds for 16-bit x. Four
+// pixels at a time where SSE2 is there (every x86-64); a general SDL blit with colour modulation
+// costs several times more per pixel.
+namespace {
+inline std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline std::uint32_t BlendPixel(std::uint32_t p, RenderColor c, std::uint32_t a) {
+    const std::uint32_t inv = 255 - a;
+    return 0xFF000000u | (Div255(c.r * a + ((p >> 16) & 0xFF) * inv) << 16) |
+           (Div255(c.g * a + ((p >> 8) & 0xFF) * inv) << 8) | Div255(c.b * a + (p & 0xFF) * inv);
+}
+
+void BlendSpan(std::uint32_t* out, const std::uint8_t* coverage, int count, RenderColor c, const std::uint8_t* alpha) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
+    auto blendTwo = [&](__m128i frame, std::uint32_t a0, std::uint32_t a1) {
+        const __m128i a = _mm_setr_epi16(a0, a0, a0, a0, a1, a1, a1, a1);
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(frame, _mm_sub_epi16(full, a))), half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, coverage + i, 4);
+        if (four == 0) continue;
+        const __m128i frame = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = blendTwo(_mm_unpacklo_epi8(frame, zero), alpha[coverage[i]], alpha[coverage[i + 1]]);
+        const __m128i high = blendTwo(_mm_unpackhi_epi8(frame, zero), alpha[coverage[i + 2]], alpha[coverage[i + 3]]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        if (coverage[i] != 0) out[i] = BlendPixel(out[i], c, alpha[coverage[i]]);
+}
+}  // namespace
+
+void Renderer::BlendMask(const TextMask& mask, int left, int top, RenderColor color) {
+    const PixelRect r = Intersect(Intersect({left, top, mask.width, mask.height}, clip), {0, 0, frame->w, frame->h});
+    if (r.width <= 0 || r.height <= 0) return;
+    std::uint8_t alpha[256];
+    for (std::uint32_t c = 0; c < 256; ++c) alpha[c] = static_cast<std::uint8_t>(Div255(c * color.a));
+    const int firstRow = r.y - top, endRow = r.y + r.height - top;
+    const int firstColumn = r.x - left, endColumn = r.x + r.width - left;
+    for (const TextRun& run : mask.runs) {
+        if (run.y < firstRow) continue;
+        if (run.y >= endRow) break;
+        const int from = std::max<int>(run.x, firstColumn), to = std::min<int>(run.x + run.length, endColumn);
+        if (from >= to) continue;
+        const std::uint8_t* coverage = mask.coverage.data() + static_cast<std::size_t>(run.y) * mask.width;
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame->pixels) + (top + run.y) * frame->pitch) + left;
+        BlendSpan(row + from, coverage + from, to - from, color, alpha);
     }
 }
 

@@ -80,12 +80,13 @@ public:
     RenderColor PixelAt(int x, int y) const;
 
     // Forgets rendered text and layouts (memory pressure; cold-cache measurements). Textures keep
-    // their scaled copies until Texture::DropScaledCopy.
+    // their scaled copies until Texture::DropScaledCopies.
     void ClearCaches();
 
 private:
     Renderer(Window* target, int pixelWidth, int pixelHeight);
     void Resize(int pixelWidth, int pixelHeight);
+    void BlendMask(const TextMask& mask, int left, int top, RenderColor color);
 
     Window* window = nullptr;
     SDL_Surface* frame = nullptr;

@@ -41,7 +41,7 @@ SDL_Surface* ScaleSmooth(SDL_Surface* source, SDL_Rect from, int width, int heig
 Texture::Texture(SDL_Surface* argbSurface) : surface(argbSurface) {}
 
 Texture::~Texture() {
-    DropScaledCopy();
+    DropScaledCopies();
     SDL_FreeSurface(surface);
 }
 
@@ -84,22 +84,29 @@ void Texture::UpdatePixels(const std::uint32_t* argb, int pitchBytes) {
     auto* to = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = 0; y < surface->h; ++y)
         std::memcpy(to + y * surface->pitch, from + static_cast<std::ptrdiff_t>(y) * pitchBytes, surface->w * 4);
-    DropScaledCopy();
+    DropScaledCopies();
 }
 
 SDL_Surface* Texture::ScaledCopy(PixelRect sprite, int width, int height) {
     if (!surface || width <= 0 || height <= 0) return nullptr;
-    if (sprite.width == width && sprite.height == height && sprite.x == 0 && sprite.y == 0 &&
-        width == surface->w && height == surface->h)
-        return surface;
-    if (scaled && scaledSprite == sprite && scaled->w == width && scaled->h == height) return scaled;
-    DropScaledCopy();
-    scaled = ScaleSmooth(surface, SDL_Rect{sprite.x, sprite.y, sprite.width, sprite.height}, width, height);
-    scaledSprite = sprite;
-    return scaled;
+    if (sprite == PixelRect{0, 0, surface->w, surface->h} && width == surface->w && height == surface->h) return surface;
+    for (auto it = scaled.begin(); it != scaled.end(); ++it) {
+        if (it->sprite == sprite && it->width == width && it->height == height) {
+            scaled.splice(scaled.begin(), scaled, it);
+            return it->surface;
+        }
+    }
+    SDL_Surface* copy = ScaleSmooth(surface, SDL_Rect{sprite.x, sprite.y, sprite.width, sprite.height}, width, height);
+    if (!copy) return nullptr;
+    scaled.push_front({sprite, width, height, copy});
+    if (scaled.size() > maxScaledCopies) {
+        SDL_FreeSurface(scaled.back().surface);
+        scaled.pop_back();
+    }
+    return copy;
 }
 
-void Texture::DropScaledCopy() {
-    if (scaled) SDL_FreeSurface(scaled);
-    scaled = nullptr;
+void Texture::DropScaledCopies() {
+    for (Scaled& s : scaled) SDL_FreeSurface(s.surface);
+    scaled.clear();
 }

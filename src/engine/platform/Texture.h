@@ -3,11 +3,14 @@
 // that shows it (many sprites of one atlas share one texture). Main thread only.
 //
 // Drawing a texture at a size other than its own uses a smoothly scaled copy that is kept for the
-// next frame, since interface pictures are drawn at the same size frame after frame.
+// next frames, since interface pictures are drawn at the same size frame after frame. Copies are
+// kept per sprite and size (an atlas serves many sprites), the least recently used dropped first.
 
 #include "engine/platform/RenderTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <span>
 
@@ -35,14 +38,20 @@ public:
 
     // For the renderer: the pixels, and a copy of `sprite` scaled to width x height (the texture
     // itself when no scaling is needed). The copy stays valid until the next call.
+    static constexpr std::size_t maxScaledCopies = 256;
     SDL_Surface* Surface() const { return surface; }
     SDL_Surface* ScaledCopy(PixelRect sprite, int width, int height);
-    void DropScaledCopy();
+    void DropScaledCopies();
 
 private:
     explicit Texture(SDL_Surface* argbSurface);
 
+    struct Scaled {
+        PixelRect sprite;
+        int width;
+        int height;
+        SDL_Surface* surface;
+    };
     SDL_Surface* surface = nullptr;
-    SDL_Surface* scaled = nullptr;
-    PixelRect scaledSprite;
+    std::list<Scaled> scaled;  // most recently used first
 };
