@@ -48,6 +48,8 @@ Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
     } else {
         loop->renderer = Renderer::CreateOffscreen(1280, 720);
     }
+    // A missing font is named on stderr; text then falls back to the fonts that are there.
+    if (auto fonts = loop->renderer->Fonts().AddDefaultFonts(); !fonts) Log::Notice("{}", fonts.Error());
     Display::Set(loop->renderer.get(), loop->window.get());
     return loop;
 }
