@@ -1,0 +1,34 @@
+#include "engine/widgets/Selectable.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/Graphic.h"
+
+void Selectable::OnCreate() {
+    if (!targetGraphic) targetGraphic = GetComponent<Graphic>();
+    ApplyTint();
+}
+
+void Selectable::OnDisable() {
+    pressed = false;
+    ApplyTint();
+}
+
+void Selectable::LateUpdate() { ApplyTint(); }
+
+void Selectable::OnPointerDown(const PointerEventData&) {
+    pressed = IsInteractable();
+    ApplyTint();
+}
+
+void Selectable::OnPointerUp(const PointerEventData&) {
+    pressed = false;
+    ApplyTint();
+}
+
+void Selectable::ApplyTint() {
+    Graphic* graphic = targetGraphic.Get();
+    if (!graphic) return;
+    graphic->stateTint = !interactable ? disabledTint : pressed ? pressedTint : Color{1, 1, 1, 1};
+}
+
+void Selectable::Describe(nlohmann::ordered_json& out) const { out["interactable"] = interactable; }
