@@ -1,0 +1,279 @@
+#include "scenes/PopupScenes.h"
+
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/media/GeneratedSounds.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/EventSystem.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/RectTransform.h"
+#include "engine/widgets/Text.h"
+#include "masterdata/LocalizedTextManager.h"
+#include "ui/BackButtonKeyBinding.h"
+#include "ui/LoadingIndicator.h"
+#include "ui/LoadingPopup.h"
+#include "ui/MessageBoxPopup.h"
+#include "ui/OkPopup.h"
+#include "ui/PlayButtonSound.h"
+#include "ui/WifiMessageBoxPopup.h"
+#include "ui/YesNoPopup.h"
+
+#include <string>
+
+namespace {
+// A calm, warm look: a dark veil over the scene, a cream card with an orange rim, pill buttons.
+constexpr Color veil{0.05f, 0.05f, 0.15f, 0.6f};
+constexpr Color rim{1.0f, 0.7f, 0.25f, 1};
+constexpr Color card{1.0f, 0.98f, 0.93f, 1};
+constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
+constexpr Color yesGreen{0.27f, 0.72f, 0.35f, 1};
+constexpr Color noCoral{0.93f, 0.38f, 0.36f, 1};
+constexpr Color settingsBlue{0.24f, 0.53f, 0.95f, 1};
+constexpr Color white{1, 1, 1, 1};
+
+constexpr const char* checkMark = "\u2714";
+constexpr const char* crossMark = "\u2716";
+
+constexpr float messageFontSize = 36;
+constexpr float buttonHeight = 100;
+
+SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform** rect = nullptr) {
+    SceneObject& object = SceneObject::Create(name, parent);
+    RectTransform& r = object.AddComponent<RectTransform>();
+    if (rect) *rect = &r;
+    return object;
+}
+
+void AddEventSystem() { SceneObject::Create("EventSystem").AddComponent<EventSystem>(); }
+
+SceneObject& PopupCanvas(const std::string& name, int order) {
+    RectTransform* rect = nullptr;
+    SceneObject& root = Node(name, nullptr, &rect);
+    rect->Stretch();
+    root.AddComponent<Canvas>().sortingOrder = order;
+    return root;
+}
+
+// Fills its parent and takes every press, so nothing below can be touched while the popup shows.
+void Veil(SceneObject& parent) {
+    RectTransform* rect = nullptr;
+    SceneObject& dim = Node("Dim", &parent, &rect);
+    rect->Stretch();
+    dim.AddComponent<Image>().color = veil;
+}
+
+// The card: a rounded rim and a rounded face inside it; children go on the returned object.
+SceneObject& Card(SceneObject& parent, Vector2 size, RectTransform** rect) {
+    SceneObject& panel = Node("Panel", &parent, rect);
+    (*rect)->Place({0.5f, 0.5f}, {0, 0}, size);
+    auto& border = panel.AddComponent<Image>();
+    border.color = rim;
+    border.cornerRadius = 44;
+    RectTransform* faceRect = nullptr;
+    SceneObject& face = Node("Face", &panel, &faceRect);
+    faceRect->Stretch(8, 8, 8, 8);
+    auto& faceImage = face.AddComponent<Image>();
+    faceImage.color = card;
+    faceImage.cornerRadius = 36;
+    faceImage.raycastTarget = false;
+    return panel;
+}
+
+Text& Label(SceneObject& parent, const std::string& name, const std::string& text, float size, Color color, TextAnchor anchor) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, &rect);
+    rect->Stretch();
+    auto& label = object.AddComponent<Text>();
+    label.text = text;
+    label.fontSize = size;
+    label.color = color;
+    label.alignment = anchor;
+    return label;
+}
+
+Button& PillButton(SceneObject& parent, const std::string& name, Color color, const std::string& caption, float captionSize,
+                   Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, &rect);
+    rect->Place(anchor, position, size);
+    auto& image = object.AddComponent<Image>();
+    image.color = color;
+    image.cornerRadius = size.y / 2;
+    auto& button = object.AddComponent<Button>();
+    object.AddComponent<PlayButtonSound>().audioClip = GeneratedSounds::Click();
+    Label(object, "Label", caption, captionSize, white, TextAnchor::MiddleCenter);
+    return button;
+}
+
+// A row along the bottom of the card for the buttons.
+SceneObject& ButtonRow(SceneObject& card, const std::string& name) {
+    RectTransform* rect = nullptr;
+    SceneObject& row = Node(name, &card, &rect);
+    rect->anchorMin = {0, 1};
+    rect->anchorMax = {1, 1};
+    rect->pivot = {0.5f, 1};
+    rect->anchoredPosition = {0, -28};
+    rect->sizeDelta = {0, buttonHeight};
+    return row;
+}
+
+void BuildMessagePopupScene() {
+    AddEventSystem();
+    SceneObject& root = PopupCanvas("MessagePopup", 1000);
+    auto& box = root.AddComponent<MessageBoxPopup>();
+    Veil(root);
+    RectTransform* panelRect = nullptr;
+    SceneObject& panel = Card(root, {820, 300}, &panelRect);
+    box.panel = panelRect;
+
+    Text& message = Label(panel, "MessageText", "", messageFontSize, ink, TextAnchor::MiddleLeft);
+    message.Object().GetComponent<RectTransform>()->Stretch(56, 36, 56, 36 + buttonHeight + 28);
+    message.bestFit = true;
+    message.minFontSize = 18;
+    box.messageText = &message;
+
+    // Only the visible row's binding is enabled, so the back key answers with that row's
+    // closing button.
+    SceneObject& one = ButtonRow(panel, "OneButtonGroup");
+    Button& ok = PillButton(one, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
+    ok.onClick.Add(&box, &MessageBoxPopup::OnClickYesButton);
+    ok.Object().AddComponent<BackButtonKeyBinding>();
+
+    SceneObject& two = ButtonRow(panel, "TwoButtonGroup");
+    Button& yes = PillButton(two, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
+    yes.onClick.Add(&box, &MessageBoxPopup::OnClickYesButton);
+    Button& no = PillButton(two, "NoButton", noCoral, crossMark, 60, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
+    no.onClick.Add(&box, &MessageBoxPopup::OnClickNoButton);
+    no.Object().AddComponent<BackButtonKeyBinding>();
+
+    box.buttonGroups = {&one, &two};
+    // Both rows start hidden; the box shows the one it needs when it starts.
+    one.SetActive(false);
+    two.SetActive(false);
+}
+
+// Four bars of rising height: the Wi-Fi signal symbol every phone shows.
+void SignalIcon(SceneObject& parent) {
+    RectTransform* rect = nullptr;
+    SceneObject& icon = Node("WifiIcon", &parent, &rect);
+    rect->anchorMin = rect->anchorMax = {0.5f, 0};
+    rect->pivot = {0.5f, 0};
+    rect->anchoredPosition = {0, 40};
+    rect->sizeDelta = {128, 96};
+    for (int i = 0; i < 4; ++i) {
+        RectTransform* barRect = nullptr;
+        SceneObject& bar = Node("Bar" + std::to_string(i), &icon, &barRect);
+        const float height = 24.0f + 24.0f * static_cast<float>(i);
+        barRect->Place({0, 1}, {static_cast<float>(i) * 34.0f, 0}, {24, height});
+        barRect->pivot = {0, 1};
+        auto& image = bar.AddComponent<Image>();
+        image.color = settingsBlue;
+        image.cornerRadius = 8;
+        image.raycastTarget = false;
+    }
+}
+
+void BuildWifiMessagePopupScene() {
+    AddEventSystem();
+    const WifiMessageBoxPopup::Texts texts = WifiMessageBoxPopup::TextsFor(LocalizedTextManager::Language());
+    SceneObject& root = PopupCanvas("WifiMessagePopup", 1000);
+    auto& box = root.AddComponent<WifiMessageBoxPopup>();
+    Veil(root);
+    RectTransform* panelRect = nullptr;
+    SceneObject& panel = Card(root, {900, 440}, &panelRect);
+    SignalIcon(panel);
+
+    Text& message = Label(panel, "MessageText", texts.message, 34, ink, TextAnchor::MiddleCenter);
+    message.Object().GetComponent<RectTransform>()->Stretch(56, 150, 56, 36 + buttonHeight + 24);
+    message.bestFit = true;
+    message.minFontSize = 18;
+
+    SceneObject& row = ButtonRow(panel, "ButtonGroup");
+    Button& settings = PillButton(row, "OptionButton", settingsBlue, texts.settings, 34, {0.5f, 0.5f}, {-170, 0}, {300, buttonHeight});
+    settings.onClick.Add(&box, &WifiMessageBoxPopup::OnClickOptionButton);
+    Button& close = PillButton(row, "CloseButton", noCoral, texts.close, 34, {0.5f, 0.5f}, {170, 0}, {300, buttonHeight});
+    close.onClick.Add(&box, &WifiMessageBoxPopup::OnClickCloseButton);
+    close.Object().AddComponent<BackButtonKeyBinding>();
+}
+
+void BuildLoadingPopupScene() {
+    AddEventSystem();
+    SceneObject& root = PopupCanvas("LoadingPopup", 900);
+    root.AddComponent<LoadingPopup>();
+    Veil(root);
+    RectTransform* panelRect = nullptr;
+    SceneObject& panel = Node("Panel", &root, &panelRect);
+    panelRect->Place({0.5f, 0.5f}, {0, 0}, {300, 130});
+    auto& back = panel.AddComponent<Image>();
+    back.color = Color{0.15f, 0.13f, 0.3f, 0.85f};
+    back.cornerRadius = 65;
+    auto& indicator = panel.AddComponent<LoadingIndicator>();
+    for (int i = 0; i < 3; ++i) {
+        RectTransform* dotRect = nullptr;
+        SceneObject& dot = Node("Dot" + std::to_string(i), &panel, &dotRect);
+        dotRect->Place({0.5f, 0.5f}, {static_cast<float>(i - 1) * 76.0f, 0}, {44, 44});
+        auto& image = dot.AddComponent<Image>();
+        image.cornerRadius = 22;
+        image.raycastTarget = false;
+        indicator.dots.emplace_back(&image);
+    }
+}
+
+// The managed popups fill their parent canvas, so the veil covers the scene below.
+SceneObject& ManagedPopup(const std::string& name, SceneObject* parent, Text** text) {
+    RectTransform* rect = nullptr;
+    SceneObject& root = Node(name, parent, &rect);
+    rect->Stretch();
+    root.AddComponent<Image>().color = veil;
+    RectTransform* panelRect = nullptr;
+    SceneObject& panel = Card(root, {780, 340}, &panelRect);
+    Text& label = Label(panel, "Text", "", messageFontSize, ink, TextAnchor::MiddleCenter);
+    label.Object().GetComponent<RectTransform>()->Stretch(56, 36, 56, 36 + buttonHeight + 28);
+    label.bestFit = true;
+    label.minFontSize = 18;
+    *text = &label;
+    return root;
+}
+
+// The popup's own buttons close it before any action registered later runs.
+void ClosesPopup(Button& button, SceneObject& popup) {
+    WeakRef<SceneObject> target(&popup);
+    button.onClick.Add([target] {
+        if (SceneObject* p = target.Get()) p->SetActive(false);
+    });
+}
+}  // namespace
+
+SceneObject& BuildOkPopup(SceneObject* parent) {
+    Text* text = nullptr;
+    SceneObject& root = ManagedPopup("OkPopup", parent, &text);
+    SceneObject& row = ButtonRow(*root.Find("Panel"), "ButtonGroup");
+    Button& ok = PillButton(row, "OkButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
+    ClosesPopup(ok, root);
+    auto& popup = root.AddComponent<OkPopup>();
+    popup.text = text;
+    popup.okButton = &ok;
+    return root;
+}
+
+SceneObject& BuildYesNoPopup(SceneObject* parent) {
+    Text* text = nullptr;
+    SceneObject& root = ManagedPopup("YesNoPopup", parent, &text);
+    SceneObject& row = ButtonRow(*root.Find("Panel"), "ButtonGroup");
+    Button& yes = PillButton(row, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
+    Button& no = PillButton(row, "NoButton", noCoral, crossMark, 60, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
+    ClosesPopup(yes, root);
+    ClosesPopup(no, root);
+    auto& popup = root.AddComponent<YesNoPopup>();
+    popup.text = text;
+    popup.yesButton = &yes;
+    popup.noButton = &no;
+    return root;
+}
+
+void RegisterPopupScenes() {
+    SceneManager::Register(MessageBoxPopup::SceneName, [](Scene&) { BuildMessagePopupScene(); });
+    SceneManager::Register(WifiMessageBoxPopup::SceneName, [](Scene&) { BuildWifiMessagePopupScene(); });
+    SceneManager::Register(LoadingPopup::SceneName, [](Scene&) { BuildLoadingPopupScene(); });
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Popups that end the application from their exit button; the back key closes them. An exit
+// popup starts hidden.
+
+#include "engine/core/Component.h"
+
+class ClosePopup : public Component {
+public:
+    void Update() override;
+    void OnClickExit();
+};
+
+class ExitPopup : public Component {
+public:
+    void OnCreate() override;
+    void Update() override;
+    void OnClickExit();
+};

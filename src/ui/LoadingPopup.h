@@ -1,0 +1,18 @@
+#pragma once
+// The loading popup shown between the intro and the catalogue. When it starts it runs the action
+// handed over; it goes with the next scene loaded in single mode, or when hidden.
+
+#include "engine/core/Component.h"
+#include "ui/Action.h"
+
+class LoadingPopup : public Component {
+public:
+    static constexpr const char* SceneName = "LoadingPopupScene";
+
+    static inline Action onLoadedAction;
+
+    static void Show(Action onLoaded);
+    static void Hide();
+
+    void OnStart() override;
+};

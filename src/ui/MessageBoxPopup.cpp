@@ -1,0 +1,57 @@
+#include "ui/MessageBoxPopup.h"
+
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/RectTransform.h"
+#include "engine/widgets/Text.h"
+
+#include <algorithm>
+
+void MessageBoxPopup::ShowMessageBox(const std::string& text, Action yes) { ShowMessageBox(text, false, std::move(yes), nullptr); }
+
+void MessageBoxPopup::ShowMessageBox(const std::string& text, Action yes, Action no) {
+    ShowMessageBox(text, true, std::move(yes), std::move(no));
+}
+
+void MessageBoxPopup::ShowMessageBox(const std::string& text, bool multiButton, Action yes, Action no) {
+    message = text;
+    isMultiButton = multiButton;
+    onClickYes = std::move(yes);
+    onClickNo = std::move(no);
+    SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
+}
+
+void MessageBoxPopup::OnStart() {
+    if (SceneObject* one = buttonGroups[0].Get()) one->SetActive(!isMultiButton);
+    if (SceneObject* two = buttonGroups[1].Get()) two->SetActive(isMultiButton);
+    Text* label = messageText.Get();
+    if (!label) return;
+    label->text = message;
+    label->alignment = TextAnchor::MiddleLeft;
+    if (RectTransform* box = panel.Get(); box && textLength > 0) {
+        const auto lines = static_cast<float>(message.size() / static_cast<std::size_t>(textLength));
+        const float grown = box->Size().y + lines * label->fontSize;
+        box->SetSize({box->Size().x, std::min(grown, maxPanelHeight)});
+    }
+}
+
+void MessageBoxPopup::Hide() {
+    Object().SetActive(false);
+    SceneManager::UnloadScene(SceneName);
+}
+
+// Hiding comes first, so a callback may show the next box at once.
+void MessageBoxPopup::OnClickYesButton() {
+    Hide();
+    if (onClickYes) onClickYes();
+}
+
+void MessageBoxPopup::OnClickNoButton() {
+    Hide();
+    if (onClickNo) onClickNo();
+}
+
+void MessageBoxPopup::Describe(nlohmann::ordered_json& out) const {
+    out["isMultiButton"] = isMultiButton;
+    out["textLength"] = textLength;
+}

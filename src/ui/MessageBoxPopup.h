@@ -1,0 +1,45 @@
+#pragma once
+// The message box: the one way any part of the application shows an error or a question. What it
+// shows and what its buttons run is handed over in static fields, then its scene is loaded on top
+// of the current one; a later request replaces the text and callbacks of an earlier one, even one
+// not shown yet. The fields are not cleared after use.
+
+#include "engine/core/Component.h"
+#include "engine/core/LifeToken.h"
+#include "ui/Action.h"
+
+#include <array>
+#include <string>
+
+class RectTransform;
+class SceneObject;
+class Text;
+
+class MessageBoxPopup : public Component {
+public:
+    static constexpr const char* SceneName = "MessagePopupScene";
+
+    static inline Action onClickYes;
+    static inline Action onClickNo;
+    static inline bool isMultiButton = false;
+    static inline std::string message;
+
+    WeakRef<Text> messageText;
+    WeakRef<RectTransform> panel;
+    std::array<WeakRef<SceneObject>, 2> buttonGroups;  // 0: one button; 1: two buttons
+    int textLength = 30;  // bytes of text per line for the panel's growth
+    // Keeps the grown panel on the screen; a longer text shrinks to fit inside it.
+    float maxPanelHeight = 680;
+
+    static void ShowMessageBox(const std::string& text, Action yes);
+    static void ShowMessageBox(const std::string& text, Action yes, Action no);
+    static void ShowMessageBox(const std::string& text, bool multiButton, Action yes, Action no);
+
+    void OnStart() override;
+    void OnClickYesButton();
+    void OnClickNoButton();
+    void Describe(nlohmann::ordered_json& out) const override;
+
+private:
+    void Hide();
+};

@@ -1,0 +1,10 @@
+#pragma once
+// Base of the popup manager's popups: the back key (Escape) closes the popup, by deactivating its
+// object, without running any of its callbacks.
+
+#include "engine/core/Component.h"
+
+class Popup : public Component {
+public:
+    void Update() override;
+};
