@@ -1,0 +1,171 @@
+#include "BundleFixture.h"
+
+#include "app/CommonExtension.h"
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+class DownloadFaultsTest : public BundleFixture {
+protected:
+    // The queue's outcome of a failed download of `victim`, queued behind a held download
+    // ("gate<n>", so the order is certain) and ahead of `waiting`.
+    void ExpectFailure(const std::string& victim, const std::string& waiting, const char* key,
+                       const std::string& errorPart) {
+        SCOPED_TRACE(victim);
+        boxes.clear();
+        boxActions.clear();
+        restarts = 0;
+        const std::string gate = "gate" + std::to_string(gates++);
+        Served held(SongBundle(gate));
+        held.hold = true;
+        Serve(gate, held);
+        PublishManifest();
+        const auto settings = Settings(BundleUri());
+        AssetbundleManager::Initialize(&settings);  // the new manifest; loaded bundles are forgotten
+        ASSERT_TRUE(RunUntil([&gate] { return AssetbundleManager::IsReady() && AssetbundleManager::Manifest()->Contains(gate); }));
+        released = false;
+        ASSERT_TRUE(RequestInOrder({gate, victim, waiting}));
+        EXPECT_EQ(AssetDownloader::QueueList(), (std::vector<std::string>{gate, victim, waiting}));
+        released = true;
+        ASSERT_TRUE(RunUntil([this] { return !boxes.empty(); }));
+        ASSERT_TRUE(RunUntil(QueueIdle));
+        EXPECT_EQ(boxes, std::vector<std::string>{CommonExtension::ToLocalizedText(key)});
+        ASSERT_TRUE(boxActions[0]);
+        boxActions[0]();
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(AssetDownloader::CurrentlyDownloadingFileName(), "");
+        EXPECT_TRUE(AssetbundleManager::IsLoadedBundle(gate));
+        EXPECT_FALSE(AssetbundleManager::IsLoadedBundle(victim));
+        EXPECT_FALSE(AssetbundleManager::IsLoadedBundle(waiting));
+        EXPECT_EQ(Requests("GET", waiting), 0);
+        EXPECT_NE(AssetbundleManager::ErrorMessage().find(errorPart), std::string::npos)
+            << AssetbundleManager::ErrorMessage();
+        // Nothing half-written or wrongly named; the earlier bundles untouched.
+        kept.push_back(VersionFile(gate));
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(FilesIn(AssetData()), kept);
+        EXPECT_TRUE(ReadFile(AssetData() / VersionFile("early")) == earlyBytes);
+    }
+
+    // An earlier bundle, downloaded and stored before the faults.
+    void StoreEarlyBundle() {
+        AssetDownloader::DownloadOrEnqueue("early");
+        ASSERT_TRUE(LoadedAndIdle("early"));
+        earlyBytes = ReadFile(AssetData() / VersionFile("early"));
+        kept = {VersionFile("early")};
+    }
+
+    int gates = 0;
+    std::vector<std::string> kept;
+    std::string earlyBytes;
+};
+
+TEST_F(DownloadFaultsTest, EveryFailedDownloadLeavesOnlyTheEarlierBundles) {
+    struct Case {
+        Fault fault;
+        std::string errorPart;
+        std::string bytes;  // empty: a real bundle
+    };
+    const std::vector<Case> cases = {
+        {Fault::Gone, "GET", ""},
+        {Fault::Short, "transfer closed", ""},
+        {Fault::Stall, "stalled", ""},
+        {Fault::Status404, "404", ""},
+        {Fault::Status500, "500", ""},
+        {Fault::BadLength, "Content-Length", ""},
+        {Fault::WrongBytes, "hash mismatch", ""},
+        {Fault::None, "not readable", "these bytes are not a zip archive"},
+    };
+    Serve("early", SongBundle("early"));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string victim = "victim" + std::to_string(i);
+        Serve(victim, Served(cases[i].bytes.empty() ? SongBundle(victim, 1 << 20) : cases[i].bytes, cases[i].fault));
+        Serve("waiting" + std::to_string(i), SongBundle("waiting"));
+    }
+    ReadyManager();
+    StoreEarlyBundle();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        ExpectFailure("victim" + std::to_string(i), "waiting" + std::to_string(i), "DNS_FAILURE", cases[i].errorPart);
+}
+
+TEST_F(DownloadFaultsTest, AResponseWithoutLengthStillDownloadsAndAnnouncesNoSize) {
+    Serve("song", SongBundle("song"), Fault::NoLength);
+    ReadyManager();
+    AssetDownloader::DownloadOrEnqueue("song");
+    ASSERT_TRUE(LoadedAndIdle("song"));
+    EXPECT_EQ(AssetbundleManager::AssetbundleSize(), 0);
+    EXPECT_EQ(FilesIn(AssetData()), std::vector<std::string>{VersionFile("song")});
+}
+
+TEST_F(DownloadFaultsTest, UnsafeNamesTouchNoFileOutsideTheFolder) {
+    Serve("early", SongBundle("early"));
+    Serve("../x", SongBundle("x"));
+    ReadyManager();
+    StoreEarlyBundle();
+    ExpectFailure("../x", "other", "DNS_FAILURE", "path separator");
+    EXPECT_FALSE(fs::exists(data / "x"));
+    EXPECT_FALSE(fs::exists(root / "x"));
+    EXPECT_EQ(Requests("GET", "../x"), 0);
+
+    // The whole manifest as one list stops at the unsafe name with a clear error.
+    int failed = 0;
+    AssetbundleManager::OnFailedDownload = [&failed] { ++failed; };
+    AssetbundleManager::StartDownloadAllAssetbundle();
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_EQ(failed, 1);
+    EXPECT_NE(AssetbundleManager::ErrorMessage().find("bundle name \"../x\" refused"), std::string::npos)
+        << AssetbundleManager::ErrorMessage();
+    EXPECT_FALSE(AssetbundleManager::IsCached("../x"));
+    EXPECT_FALSE(AssetbundleManager::ClearCachedVersion("../x"));
+    EXPECT_EQ(FilesIn(AssetData()), kept);
+}
+
+TEST_F(DownloadFaultsTest, ACorruptStoredVersionIsRemovedAndFetchedAgainNextTime) {
+    Serve("early", SongBundle("early"));
+    Serve("song", SongBundle("song"));
+    ReadyManager();
+    StoreEarlyBundle();
+    WriteFile(AssetData() / VersionFile("song"), "garbage where a bundle was");
+    ASSERT_TRUE(AssetbundleManager::IsCached("song"));
+    ExpectFailure("song", "other", "DNS_FAILURE", "not readable");
+    EXPECT_EQ(Requests("GET", "song"), 0);  // a stored version is opened without a request
+    AssetDownloader::DownloadOrEnqueue("song");
+    ASSERT_TRUE(LoadedAndIdle("song"));
+    kept.push_back(VersionFile("song"));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(AssetData()), kept);
+}
+
+// The disk fills up during the write: a 2 MB file system when this process may mount one (its free
+// space is then what the queue measures), else a file size limit with the free space set to match.
+TEST_F(DownloadFaultsTest, ADiskThatFillsUpShowsTheStorageMessage) {
+    Serve("early", SongBundle("early"));
+    Served big(SongBundle("big", 3 << 20));
+    big.headLength = 0;  // the size check learns nothing, so the request is accepted
+    Serve("big", big);
+    fs::create_directories(data);
+    const bool mounted = ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=2m") == 0;
+    rlimit saved{};
+    if (!mounted) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = 1 << 20;
+        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
+        std::signal(SIGXFSZ, SIG_IGN);
+        DeviceOverrides::SetFreeMegabytes(1);
+    } else {
+        DeviceOverrides::Reset();
+        DeviceOverrides::SetPlatform(RuntimePlatform::LinuxPlayer);
+    }
+    ReadyManager();
+    StoreEarlyBundle();
+    ExpectFailure("big", "other", "STORAGE_CAPACITY", mounted ? "No space left on device" : "File too large");
+    if (mounted) {
+        Engine::Reset();
+        ::umount2(data.c_str(), MNT_DETACH);
+    } else {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+    }
+}
