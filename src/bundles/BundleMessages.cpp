@@ -1,7 +1,7 @@
 #include "bundles/BundleMessages.h"
 
 #include "app/AppManager.h"
-#include "engine/core/Log.h"
+#include "ui/MessageBoxPopup.h"
 
 namespace {
 BundleMessages::ShowFunction& Show() {
@@ -19,9 +19,7 @@ void BundleMessages::ShowMessageBox(const std::string& message, Action onClickYe
         Show()(message, std::move(onClickYes));
         return;
     }
-    // The message box popup is not part of this build yet: the person running it still learns
-    // what went wrong.
-    Log::Notice("{}", message);
+    MessageBoxPopup::ShowMessageBox(message, onClickYes ? Action(std::move(onClickYes)) : Action());
 }
 
 void BundleMessages::ReStartApplication() {

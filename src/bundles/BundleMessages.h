@@ -1,7 +1,7 @@
 #pragma once
-// How the bundle side shows its failure messages and offers the restart. Both go through these
-// two replaceable functions so that tests can see the request; by default they reach the message
-// box popup and the application manager's restart.
+// How the bundle side shows its failure messages and offers the restart: by default the message
+// box popup and the application manager's restart. Both can be replaced, so that tests see the
+// request itself.
 
 #include <functional>
 #include <string>
