@@ -1,0 +1,200 @@
+#include "BundleFixture.h"
+
+#include "bundles/AndroidDirectoryGetter.h"
+#include "bundles/CacheAssetbundleInfo.h"
+#include "bundles/LocalStorageAssetbundleInfo.h"
+#include "bundles/StorageAssetbundleInfo.h"
+#include "engine/assets/ResourceFolder.h"
+#include "engine/platform/AndroidBridge.h"
+
+class StorageStrategiesTest : public BundleFixture {};
+
+namespace {
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+}  // namespace
+
+TEST_F(StorageStrategiesTest, ANewVersionReplacesTheOldOneAndAStoredOneNeedsNoRequest) {
+    Serve("song", SongBundle("song"));
+    Serve("song_b", SongBundle("song_b"));
+    AssetbundleManager& manager = ReadyManager();
+    const auto file = AssetData() / VersionFile("song");
+    AssetbundleManager::StartDownloadAssetbundle("song", false);
+    AssetbundleManager::StartDownloadAssetbundle("song_b", false);  // refused: a list is running
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    AssetbundleManager::StartDownloadAssetbundle("song_b", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(ReadFile(file) == SongBundle("song"));  // the bytes exactly as served
+    const std::string oldName = VersionFile("song");
+    EXPECT_EQ(FilesIn(AssetData()), Sorted({oldName, VersionFile("song_b")}));
+
+    // Stored: opened from the file, no request, no size learned.
+    AssetbundleManager::UnloadAssetbundle("song");
+    AssetbundleManager::StartDownloadAssetbundle("song", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song"));
+    EXPECT_EQ(Requests("GET", "song"), 1);
+    EXPECT_EQ(AssetbundleManager::AssetbundleSize(), 0);
+
+    // A new manifest hash: the old file goes before the download, the new one arrives after it;
+    // "song_b", whose name begins with "song", is untouched.
+    Serve("song", SongBundle("song", 100 << 10));
+    PublishManifest();
+    const auto settings = Settings(BundleUri());
+    AssetbundleManager::Initialize(&settings);
+    ASSERT_TRUE(RunUntil([this] { return AssetbundleManager::Manifest()->GetAssetBundleHash("song") == HashOf("song"); }));
+    EXPECT_FALSE(AssetbundleManager::IsCached("song"));
+    AssetbundleManager::StartDownloadAssetbundle("song", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song"));
+    EXPECT_EQ(FilesIn(AssetData()), Sorted({VersionFile("song"), VersionFile("song_b")}));
+    EXPECT_NE(VersionFile("song"), oldName);
+
+    // Creating the strategy over an existing folder changes nothing; clearing empties it.
+    StorageAssetbundleInfo again(&manager);
+    EXPECT_EQ(FilesIn(AssetData()).size(), 2u);
+    AssetbundleManager::ClearCache();
+    EXPECT_TRUE(fs::is_directory(AssetData()));
+    EXPECT_TRUE(FilesIn(AssetData()).empty());
+}
+
+TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
+    const fs::path folder = root / "card" / "bundles";
+    WriteFile(folder / "song", SongBundle("song"));
+    Serve("song", ReadFile(folder / "song"));
+    // The manifest bundle beside the bundles, as the server would publish it.
+    WriteFile(folder / ManifestName, [&] {
+        BundleManifest manifest;
+        manifest.Add("song", HashOf("song"), {});
+        return MakeBundle({{"AssetBundleManifest.json", {}, manifest.ToJson()}});
+    }());
+    CreateManager();
+    const auto settings = Settings("file://" + folder.string());
+    AssetbundleManager::Initialize(&settings);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsReady(); })) << AssetbundleManager::ErrorMessage();
+    ASSERT_NE(dynamic_cast<LocalStorageAssetbundleInfo*>(AssetbundleManager::instance->assetbundleInfo.get()), nullptr);
+    std::int64_t size = -1;
+    AssetbundleManager::CheckAssetbundleSize("song", [&size](std::int64_t s) { size = s; });
+    EXPECT_EQ(size, -1);  // one frame later
+    ASSERT_TRUE(RunUntil([&size] { return size == 0; }));
+    EXPECT_TRUE(AssetbundleManager::IsCached("song"));
+    AssetbundleManager::StartDownloadAssetbundle("song", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song"));
+    int failed = 0;
+    AssetbundleManager::OnFailedDownload = [&failed] { ++failed; };
+    AssetbundleManager::StartDownloadAssetbundle("missing", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(AssetbundleManager::ErrorMessage(), "not found bundleFile : [" + (folder / "missing").string() + "]");
+    AssetbundleManager::ClearCache();  // a folder holding bundles stays as it is
+    EXPECT_TRUE(fs::exists(folder / "song"));
+    EXPECT_EQ(Requests("GET", "song") + Requests("HEAD", "song"), 0);
+}
+
+TEST_F(StorageStrategiesTest, TheEngineCacheFindsABundleAskedForInMixedCase) {
+    Serve("masterdata", MakeBundle({{"master_data_dev.bytes", {}, "rows"}}));
+    PublishManifest();
+    AssetbundleManager& manager = CreateManager();
+    manager.useCacheStorage = true;
+    const auto settings = Settings(BundleUri());
+    AssetbundleManager::Initialize(&settings);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsReady(); }));
+    AssetbundleManager::StartDownloadAssetbundle("MasterData", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("masterdata"));
+    EXPECT_TRUE(AssetbundleManager::IsCached("MasterData"));
+    EXPECT_TRUE(AssetbundleManager::ClearCachedVersion("MasterData"));
+    EXPECT_FALSE(AssetbundleManager::IsCached("MasterData"));
+    EXPECT_FALSE(fs::exists(AssetData()));  // the storage strategy's folder is not made
+}
+
+namespace {
+class FakeBridge : public AndroidBridge {
+public:
+    struct Dir {
+        std::string path;
+        bool removable, emulated;
+    };
+    std::vector<Dir> dirs;
+    std::vector<std::string> GetExternalFilesDirs() override {
+        std::vector<std::string> paths;
+        for (const auto& dir : dirs) paths.push_back(dir.path);
+        return paths;
+    }
+    bool IsExternalStorageRemovable(const std::string& path) override { return Find(path).removable; }
+    bool IsExternalStorageEmulated(const std::string& path) override { return Find(path).emulated; }
+    Result<std::string> CallStatic(std::string_view, std::string_view, std::span<const std::string>) override {
+        return std::string();
+    }
+
+private:
+    const Dir& Find(const std::string& path) const {
+        return *std::find_if(dirs.begin(), dirs.end(), [&path](const Dir& dir) { return dir.path == path; });
+    }
+};
+}  // namespace
+
+TEST_F(StorageStrategiesTest, ExternalFilesDirPrefersARemovableCard) {
+    EXPECT_EQ(AndroidDirectoryGetter::GetAndroidExternalFilesDir().Value(), data.string());  // the desktop
+    struct Case {
+        std::vector<FakeBridge::Dir> dirs;
+        std::string expected;  // empty: a failure
+    };
+    const std::vector<Case> cases = {
+        {{{"/storage/emulated/0/Android/data/x/files", false, true}, {"/storage/AB-01/Android/data/x/files", true, false}},
+         "/storage/AB-01/Android/data/x/files"},
+        {{{"/e1", false, true}, {"/e2", false, true}}, "/e2"},
+        {{{"/r1", true, false}, {"/r2", true, false}, {"/e", false, true}}, "/r2"},
+        {{{"/removable-but-emulated", true, true}}, "/removable-but-emulated"},
+        {{{"/neither", false, false}}, ""},
+        {{}, ""},
+    };
+    FakeBridge bridge;
+    AndroidBridge::SetCurrent(&bridge);
+    for (const Case& c : cases) {
+        bridge.dirs = c.dirs;
+        auto dir = AndroidDirectoryGetter::GetAndroidExternalFilesDir();
+        SCOPED_TRACE(c.expected);
+        if (c.expected.empty())
+            EXPECT_FALSE(dir.IsOk());
+        else
+            EXPECT_EQ(dir.Value(), c.expected);
+    }
+    AndroidBridge::SetCurrent(nullptr);
+}
+
+TEST_F(StorageStrategiesTest, SettingsFileParsesOrNamesItsFault) {
+    ResourceFolder builtIn(fs::path(SONGS_SOURCE_DIR) / "resources");
+    auto text = builtIn.LoadTextAsset("AssetbundleSettings");
+    ASSERT_TRUE(text.IsOk()) << text.Error();
+    auto shipped = AssetbundleSettings::Parse(text.Value().Text());
+    ASSERT_TRUE(shipped.IsOk()) << shipped.Error();
+    for (RuntimePlatform platform : {RuntimePlatform::LinuxPlayer, RuntimePlatform::Android, RuntimePlatform::IPhonePlayer})
+        EXPECT_NE(shipped.Value().GetSettingsInfo(platform), nullptr);
+    EXPECT_FALSE(shipped.Value().MasterDataDownloadUri().empty());
+    auto again = AssetbundleSettings::Parse(shipped.Value().ToJson());
+    ASSERT_TRUE(again.IsOk());
+    EXPECT_EQ(again.Value().ToJson(), shipped.Value().ToJson());
+
+    auto defaults = AssetbundleSettings::Parse(R"({"settingsInfos": [{}]})");
+    ASSERT_TRUE(defaults.IsOk());
+    EXPECT_EQ(defaults.Value().settingsInfos.at(0).TargetPlatform, RuntimePlatform::Android);
+    struct Bad {
+        const char* json;
+        const char* errorPart;
+    };
+    for (const Bad& bad : std::vector<Bad>{{"[]", "not a JSON object"},
+                                           {"{", "not a JSON object"},
+                                           {R"({"settingsInfos": {}})", "not a list"},
+                                           {R"({"settingsInfos": [{"TargetPlatform": 99}]})", "unknown TargetPlatform"},
+                                           {R"({"settingsInfos": [{"TargetPlatform": "11"}]})", "whole number"},
+                                           {R"({"settingsInfos": [{"DownloadUri": 5}]})", "DownloadUri"},
+                                           {R"({"masterDataDownloadUri": []})", "masterDataDownloadUri"}}) {
+        auto parsed = AssetbundleSettings::Parse(bad.json);
+        ASSERT_FALSE(parsed.IsOk()) << bad.json;
+        EXPECT_NE(parsed.Error().find(bad.errorPart), std::string::npos) << parsed.Error();
+    }
+}
