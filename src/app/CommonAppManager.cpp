@@ -13,6 +13,7 @@
 #include "engine/media/AudioListener.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/Device.h"
+#include "engine/widgets/Canvas.h"
 #include "launcher/UrlSchemeManager.h"
 #include "masterdata/MasterDataLoader.h"
 #include "net/WebRequestManager.h"
@@ -169,6 +170,8 @@ void CommonAppManager::ReStartApplication() {
 }
 
 void CommonAppManager::CreateBlackCamera() {
+    for (Canvas* canvas : FindObjectsOfType<Canvas>())
+        if (canvas->IsActiveAndEnabled()) canvas->SetEnabled(false);
     auto& cameraObject = SceneObject::Create("BlackCamera");
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.clearFlags = CameraClearFlags::SolidColor;

@@ -5,6 +5,11 @@
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableUiText.h"
+#include "masterdata/TextLocalizer.h"
+#include "masterdata/UITextDisplayer.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/Text.h"
 
 namespace {
 
@@ -92,3 +97,22 @@ TEST_F(LocalizedTextTest, MissingTableLeavesTheMasterDatabase) {
 }
 
 }  // namespace
+
+TEST_F(LocalizedTextTest, LabelsShowTheirKeyedTextFromTheFirstFrame) {
+    Engine::Reset();
+    LocalizedTextManager::Install();
+    auto& withLabel = SceneObject::Create("Title");
+    auto& label = withLabel.AddComponent<Text>();
+    withLabel.AddComponent<TextLocalizer>().key = "two_lines";
+    auto& other = SceneObject::Create("Hint");
+    auto& otherLabel = other.AddComponent<Text>();
+    other.AddComponent<UITextDisplayer>().uiTextKey = "DNS_FAILURE";
+    auto& bare = SceneObject::Create("NoLabel");
+    bare.AddComponent<TextLocalizer>().key = "DNS_FAILURE";
+
+    EXPECT_EQ(label.text, "") << "nothing before the first frame";
+    Engine::RunFrame();
+    EXPECT_EQ(label.text, "One\nTwo") << "keys are upper-cased and \\n becomes a line break";
+    EXPECT_EQ(otherLabel.text, "Connection failed");
+    Engine::Reset();
+}

@@ -91,3 +91,7 @@ template <class T>
 constexpr bool DeclaresUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
 template <class T>
 constexpr bool DeclaresLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+
+// The member templates above need the full scene object; including it here means every user of a
+// component gets their definitions.
+#include "engine/core/SceneObject.h"

@@ -1,0 +1,5 @@
+#include "masterdata/UITextDisplayer.h"
+
+#include "masterdata/TextLocalizer.h"
+
+void UITextDisplayer::OnStart() { TextLocalizer::ShowOn(*this, uiTextKey); }
