@@ -2,6 +2,7 @@
 // master databases of every phase, the shipped text table and the built-in resources folder;
 // `inspect` shows a master database (or a text table) exactly as the application loads it.
 
+#include "BundlePublisher.h"
 #include "Catalogue.h"
 #include "PackWriter.h"
 #include "ProgressBar.h"
@@ -142,6 +143,14 @@ int main(int argc, char** argv) {
     build->add_option("--resources", resources, "Built-in resources folder to fill")->required();
     build->add_option("--publish", publish, "Folder for the published master databases and master_data_hash.txt");
 
+    fs::path bundlesCatalogue, bundlesResources, bundlesPublish;
+    std::vector<std::string> platforms = {"Linux", "Android", "iOS"};
+    auto* bundles = app.add_subcommand("bundles", "Publish the catalogue as bundles with a manifest per platform");
+    bundles->add_option("catalogue", bundlesCatalogue, "Catalogue description")->required()->check(CLI::ExistingFile);
+    bundles->add_option("--resources", bundlesResources, "Built-in resources folder that build filled")->required();
+    bundles->add_option("--publish", bundlesPublish, "Folder for one sub-folder of bundles per platform")->required();
+    bundles->add_option("--platform", platforms, "Platform folders (also the manifest names)");
+
     fs::path file;
     bool textTable = false;
     auto* inspect = app.add_subcommand("inspect", "Print a master database as the application loads it");
@@ -151,5 +160,10 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     Log::SetEnabled(true);
     if (*build) return Report(Build(catalogue, resources, publish));
+    if (*bundles) {
+        auto read = Catalogue::Read(bundlesCatalogue);
+        if (!read) return Report(read.TakeFailure());
+        return Report(BundlePublisher::Publish(read.Value(), bundlesResources, bundlesPublish, platforms));
+    }
     return textTable ? InspectTextTable(file) : InspectDatabase(file);
 }
