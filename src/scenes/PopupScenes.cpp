@@ -89,6 +89,7 @@ Text& Label(SceneObject& parent, const std::string& name, const std::string& tex
     label.fontSize = size;
     label.color = color;
     label.alignment = anchor;
+    label.verticalOverflow = VerticalWrapMode::Truncate;
     return label;
 }
 

@@ -69,6 +69,8 @@ void Animator::OnEnable() {
 void Animator::Update() { Advance(Time::DeltaTime() * speed); }
 
 void Animator::Advance(float seconds) {
+    // States set after the animator was enabled start here.
+    if (!current) OnEnable();
     if (!current) return;
     current->time += seconds;
     if (next) {

@@ -20,6 +20,8 @@ public:
     // The colour drawn: color × stateTint, as 8-bit channels.
     RenderColor DrawColor() const;
     virtual void Draw(Renderer& renderer, const Rect& rect) = 0;
+    // Whether drawing stays inside the graphic's own rectangle.
+    virtual bool ClipsToRect() const { return false; }
 
     static RenderColor ToRenderColor(Color color);
 };

@@ -78,7 +78,7 @@ void ScrollView::OnBeginDrag(const PointerEventData& event) {
     dragging = true;
     velocity = {};
     dragStartContent = ContentPosition();
-    dragStartPointer = event.position;
+    dragStartPointer = event.pressPosition;  // the content follows the finger from where it went down
 }
 
 void ScrollView::OnDrag(const PointerEventData& event) {

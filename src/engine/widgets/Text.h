@@ -2,7 +2,8 @@
 // A text label: UTF-8 text (an ill-formed sequence draws as a replacement mark), font size in
 // reference units, colour, alignment inside its rectangle and word wrapping. With bestFit the
 // font shrinks (down to minFontSize) until the wrapped text fits the rectangle's height, so a
-// long text stays inside its box instead of running off it.
+// long text stays inside its box instead of running off it; what still does not fit is cut off
+// with verticalOverflow Truncate.
 
 #include "engine/widgets/Graphic.h"
 
@@ -10,6 +11,7 @@
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 enum class HorizontalWrapMode { Wrap, Overflow };
+enum class VerticalWrapMode { Truncate, Overflow };
 
 class Text : public Graphic {
 public:
@@ -22,6 +24,8 @@ public:
     float fontSize = 28;
     TextAnchor alignment = TextAnchor::UpperLeft;
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    // Truncate: lines below the rectangle are cut off rather than drawn over what is below.
+    VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;
     bool bestFit = false;
     float minFontSize = 12;
 
@@ -29,6 +33,7 @@ public:
     float DrawnFontSize() const { return drawnFontSize > 0 ? drawnFontSize : fontSize; }
 
     void Draw(Renderer& renderer, const Rect& rect) override;
+    bool ClipsToRect() const override { return verticalOverflow == VerticalWrapMode::Truncate; }
     void Describe(nlohmann::ordered_json& out) const override;
 
 private:

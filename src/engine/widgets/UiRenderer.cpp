@@ -18,7 +18,8 @@ void UiRenderer::Draw(Renderer& renderer) {
     std::optional<Rect> clipped;
     bool anyClip = false;
     std::size_t count = 0;
-    UiTree::Walk([&](Graphic& graphic, const Rect& rect, const std::optional<Rect>& clip) {
+    UiTree::Walk([&](Graphic& graphic, const Rect& rect, const std::optional<Rect>& outer) {
+        const std::optional<Rect> clip = graphic.ClipsToRect() ? UiTree::Intersect(outer, rect) : outer;
         if (clip != clipped || !anyClip) {
             if (clip) renderer.SetClip(RenderRect{clip->x, clip->y, clip->width, clip->height});
             else renderer.SetClip(std::nullopt);

@@ -1,0 +1,163 @@
+#include "PopupFixture.h"
+
+#include "engine/core/Scene.h"
+#include "engine/widgets/RectTransform.h"
+#include "engine/widgets/Text.h"
+
+#include <filesystem>
+
+namespace {
+const std::string oneRow = "MessagePopup/Panel/OneButtonGroup";
+const std::string twoRow = "MessagePopup/Panel/TwoButtonGroup";
+
+float PanelHeight() { return RectTransform::RectOf(*AutomationServer::FindByPath("MessagePopup/Panel")).height; }
+}  // namespace
+
+TEST_F(PopupTest, OneButtonBoxConfirmsAfterHidingItself) {
+    int yes = 0;
+    bool hiddenBeforeCallback = false;
+    MessageBoxPopup::ShowMessageBox("Something went wrong", [&] {
+        ++yes;
+        hiddenBeforeCallback = !Active("MessagePopup");
+    });
+    ASSERT_TRUE(WaitActive(oneRow));
+    EXPECT_FALSE(Active(twoRow));
+    auto* label = AutomationServer::FindByPath("MessagePopup/Panel/MessageText")->GetComponent<Text>();
+    EXPECT_EQ(label->text, "Something went wrong");
+    EXPECT_EQ(label->alignment, TextAnchor::MiddleLeft);
+
+    Click(oneRow + "/YesButton");
+    EXPECT_EQ(yes, 1);
+    EXPECT_TRUE(hiddenBeforeCallback);
+    Engine::RunFrame();
+    EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+}
+
+TEST_F(PopupTest, TwoButtonBoxWithoutASecondActionJustCloses) {
+    int yes = 0;
+    MessageBoxPopup::ShowMessageBox("Download now?", [&] { ++yes; }, nullptr);
+    ASSERT_TRUE(WaitActive(twoRow));
+    EXPECT_FALSE(Active(oneRow));
+    Click(twoRow + "/NoButton");
+    Engine::RunFrame();
+    EXPECT_EQ(yes, 0);
+    EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+}
+
+TEST_F(PopupTest, ACallbackMayShowTheNextBoxAtOnce) {
+    int second = 0;
+    MessageBoxPopup::ShowMessageBox("First", [&] { MessageBoxPopup::ShowMessageBox("Second", [&] { ++second; }); });
+    ASSERT_TRUE(WaitActive(oneRow));
+    Click(oneRow + "/YesButton");
+    ASSERT_TRUE(WaitActive(oneRow));
+    EXPECT_EQ(AutomationServer::FindByPath("MessagePopup/Panel/MessageText")->GetComponent<Text>()->text, "Second");
+    Click(oneRow + "/YesButton");
+    EXPECT_EQ(second, 1);
+}
+
+TEST_F(PopupTest, TheLastRequestBeforeTheBoxShowsWins) {
+    int first = 0, last = 0;
+    MessageBoxPopup::ShowMessageBox("First", [&] { ++first; });
+    MessageBoxPopup::ShowMessageBox("Last", [&] { ++last; }, nullptr);
+    ASSERT_TRUE(WaitActive(twoRow));
+    EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 2) << "each request loads its own copy";
+    for (Scene* scene : SceneManager::AllScenes()) {
+        if (scene->Name() != MessageBoxPopup::SceneName) continue;
+        EXPECT_EQ(scene->Roots().back()->Find("Panel/MessageText")->GetComponent<Text>()->text, "Last");
+    }
+    // Both copies sit at the same path; the one loaded last is on top and takes the press.
+    const Rect yesRect = RectTransform::RectOf(*AutomationServer::FindByPath(twoRow + "/YesButton"));
+    Input::PointerDown(yesRect.x + yesRect.width / 2, yesRect.y + yesRect.height / 2);
+    Input::PointerUp(yesRect.x + yesRect.width / 2, yesRect.y + yesRect.height / 2);
+    Engine::RunFrame();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 1);
+}
+
+TEST_F(PopupTest, PanelGrowsByWholeLinesOfTextLengthBytes) {
+    struct Case {
+        std::size_t bytes;
+        int lines;
+    } cases[] = {{0, 0}, {29, 0}, {30, 1}, {61, 2}, {95, 3}};
+    float base = 0;
+    for (const Case& c : cases) {
+        SetUp();
+        MessageBoxPopup::ShowMessageBox(std::string(c.bytes, 'a'), nullptr);
+        ASSERT_TRUE(WaitActive(oneRow));
+        if (c.bytes == 0) base = PanelHeight();
+        EXPECT_FLOAT_EQ(PanelHeight(), base + static_cast<float>(c.lines) * 36) << c.bytes << " bytes";
+    }
+    // Bytes, not characters: 21 three-byte characters are 63 bytes.
+    SetUp();
+    std::string korean;
+    for (int i = 0; i < 21; ++i) korean += "\xEC\x95\x88";  // 안
+    MessageBoxPopup::ShowMessageBox(korean, nullptr);
+    ASSERT_TRUE(WaitActive(oneRow));
+    EXPECT_FLOAT_EQ(PanelHeight(), base + 2 * 36);
+}
+
+TEST_F(PopupTest, AnyLengthOfTextStaysInsideThePanelOnTheScreen) {
+    std::string text;
+    while (text.size() < 6000) text += "A very long message that keeps going and going. ";
+    MessageBoxPopup::ShowMessageBox(text, nullptr);
+    ASSERT_TRUE(WaitActive(oneRow));
+    const Rect panel = RectTransform::RectOf(*AutomationServer::FindByPath("MessagePopup/Panel"));
+    EXPECT_GE(panel.y, 0);
+    EXPECT_LE(panel.y + panel.height, 720);
+
+    Display::DrawFrame();
+    auto* label = AutomationServer::FindByPath("MessagePopup/Panel/MessageText")->GetComponent<Text>();
+    EXPECT_LT(label->DrawnFontSize(), label->fontSize) << "the text shrinks to fit";
+    // The ink is the only dark colour on screen: every dark pixel lies inside the panel.
+    int outside = 0, inside = 0;
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const RenderColor c = renderer->PixelAt(x, y);
+            if (c.r >= 90 || c.g >= 90 || c.b >= 90) continue;
+            (panel.Contains({static_cast<float>(x), static_cast<float>(y)}) ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(PopupTest, BackKeyAnswersWithTheClosingButtonOfTheBox) {
+    int yes = 0;
+    MessageBoxPopup::ShowMessageBox("Leave?", [&] { ++yes; }, nullptr);
+    ASSERT_TRUE(WaitActive(twoRow));
+    BackKey();
+    Engine::RunFrame();
+    EXPECT_EQ(yes, 0);
+    EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+    EXPECT_TRUE(BackButtonKeyBinding::backButtonStack.empty());
+}
+
+TEST_F(PopupTest, ScreenshotsOfEveryPopupScene) {
+    const auto folder = std::filesystem::path(SONGS_BINARY_DIR) / "popup-screenshots";
+    std::filesystem::create_directories(folder);
+    struct Shot {
+        std::string file;
+        std::function<void()> show;
+        std::string waitFor;
+        int language;
+    } shots[] = {
+        {"MessagePopupScene-one.png", [] { MessageBoxPopup::ShowMessageBox("The song could not be downloaded.\nPlease try again.", nullptr); }, oneRow, LocalizedTextManager::English},
+        {"MessagePopupScene-two.png", [] { MessageBoxPopup::ShowMessageBox("Open the parents' page?", nullptr, nullptr); }, twoRow, LocalizedTextManager::English},
+        {"WifiMessagePopupScene-en.png", [] { WifiMessageBoxPopup::Show(nullptr, nullptr); }, "WifiMessagePopup/Panel", LocalizedTextManager::English},
+        {"WifiMessagePopupScene-ko.png", [] { WifiMessageBoxPopup::Show(nullptr, nullptr); }, "WifiMessagePopup/Panel", LocalizedTextManager::Korean},
+        {"WifiMessagePopupScene-zh.png", [] { WifiMessageBoxPopup::Show(nullptr, nullptr); }, "WifiMessagePopup/Panel", LocalizedTextManager::ChineseSimplified},
+        {"LoadingPopupScene.png", [] { LoadingPopup::Show(nullptr); }, "LoadingPopup/Panel", LocalizedTextManager::English},
+    };
+    for (const Shot& shot : shots) {
+        SetUp();
+        LocalizedTextManager::SetLanguage(shot.language);
+        shot.show();
+        ASSERT_TRUE(WaitActive(shot.waitFor)) << shot.file;
+        const auto file = folder / shot.file;
+        const Status written = PointerActions::Screenshot(file);
+        ASSERT_TRUE(written.IsOk()) << written.Error();
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+        // The veil darkens the white scene at the corner.
+        const RenderColor corner = renderer->PixelAt(5, 5);
+        EXPECT_LT(corner.r, 160) << shot.file;
+    }
+}

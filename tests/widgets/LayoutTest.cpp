@@ -1,0 +1,56 @@
+#include "WidgetFixture.h"
+
+#include "engine/widgets/HorizontalLayoutGroup.h"
+
+TEST(RectTransformLayout, AnchorsPivotAndSizeGiveTheRectangle) {
+    const Rect parent{100, 50, 400, 200};
+    struct Case {
+        const char* what;
+        Vector2 anchorMin, anchorMax, pivot, position, size;
+        Rect expected;
+    } cases[] = {
+        {"centred fixed size", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 40}, {250, 130, 100, 40}},
+        {"top-left corner, offset", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 50}, {110, 70, 50, 50}},
+        {"bottom-right pivot", {1, 1}, {1, 1}, {1, 1}, {-5, -5}, {50, 20}, {445, 225, 50, 20}},
+        {"stretch with inset", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {110, 55, 380, 190}},
+        {"stretch width, fixed height at the bottom", {0, 1}, {1, 1}, {0.5f, 1}, {0, -10}, {0, 30}, {100, 210, 400, 30}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RectTransform::Compute(parent, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size), c.expected) << c.what;
+}
+
+TEST_F(WidgetTest, NestedRectanglesFollowTheirParentAndStretchHelpersInset) {
+    SceneObject& canvas = MakeCanvas("Canvas");
+    SceneObject& panel = Box("Panel", canvas, 100, 100, 400, 300);
+    SceneObject& inner = SceneObject::Create("Inner", &panel);
+    inner.AddComponent<RectTransform>().Stretch(10, 20, 30, 40);
+    EXPECT_EQ(RectTransform::RectOf(inner), (Rect{110, 120, 360, 240}));
+    panel.GetComponent<RectTransform>()->SetSize({500, 300});
+    EXPECT_EQ(RectTransform::RectOf(inner), (Rect{110, 120, 460, 240}));
+}
+
+TEST_F(WidgetTest, HorizontalLayoutPlacesActiveChildrenInSiblingOrderAndGrowsTheContent) {
+    SceneObject& canvas = MakeCanvas("Canvas");
+    SceneObject& content = SceneObject::Create("Content", &canvas);
+    content.AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {10, 200});
+    auto& layout = content.AddComponent<HorizontalLayoutGroup>();
+    layout.padding = {20, 30, 0, 0};
+    layout.spacing = 10;
+    SceneObject& a = Box("A", content, 0, 0, 100, 100);
+    SceneObject& b = Box("B", content, 0, 0, 50, 100);
+    SceneObject& c = Box("C", content, 0, 0, 70, 100);
+    b.SetActive(false);
+    Engine::RunFrame();
+    EXPECT_EQ(RectTransform::RectOf(a).x, 20);
+    EXPECT_EQ(RectTransform::RectOf(c).x, 130) << "the inactive child takes no room";
+    EXPECT_EQ(RectTransform::RectOf(content).width, 20 + 100 + 10 + 70 + 30);
+
+    // The display rule of the thumbnail row: activate and move to the end.
+    b.SetActive(true);
+    a.SetAsLastSibling();
+    Engine::RunFrame();
+    EXPECT_EQ(RectTransform::RectOf(b).x, 20);
+    EXPECT_EQ(RectTransform::RectOf(c).x, 80);
+    EXPECT_EQ(RectTransform::RectOf(a).x, 160);
+    EXPECT_EQ(RectTransform::RectOf(content).width, 20 + 50 + 10 + 70 + 10 + 100 + 30);
+}
