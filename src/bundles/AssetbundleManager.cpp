@@ -4,7 +4,6 @@
 #include "bundles/CacheAssetbundleInfo.h"
 #include "bundles/LocalStorageAssetbundleInfo.h"
 #include "bundles/StorageAssetbundleInfo.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/http/HttpClient.h"
@@ -30,15 +29,6 @@ std::string WithoutFileScheme(std::string text) {
     return text;
 }
 
-// Transfers move on once per frame, before the tasks that wait for them run. Installed once for
-// the process; frame hooks outlive engine resets.
-void EnsureHttpPolled() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    Engine::AddHook(FramePhase::Input, [] { HttpClient::Instance().Poll(); });
-}
-
 // The end of a list told through the shared slots; the handler is copied first because it may
 // replace itself while it runs.
 void ReportToSlots(bool success) {
@@ -60,7 +50,6 @@ void AssetbundleManager::OnCreate() {
     instance = this;
     SceneObject::DontDestroyOnLoad(Object());
     Resources::SetBundles(&resourceSide);
-    EnsureHttpPolled();
 }
 
 void AssetbundleManager::OnDestroy() {

@@ -1,5 +1,6 @@
 #include "engine/http/HttpClient.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 
@@ -219,6 +220,9 @@ HttpClient& HttpClient::Instance() {
 HttpClient::HttpClient() {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi = curl_multi_init();
+    // Transfers move on once per frame, before the tasks that wait for them run. Tools without a
+    // frame loop wait with RunUntilDone instead.
+    Engine::AddHook(FramePhase::Input, [this] { Poll(); });
 }
 
 HttpClient::~HttpClient() {
