@@ -25,6 +25,11 @@ HttpOptions TransferOptions() {
     HttpOptions options;
     options.timeout = std::chrono::milliseconds(0);
     options.stallTime = AssetbundleManager::stallTime;
+    // Stored bundles are a cache of the server's files: verified while they arrive, checked again
+    // when opened (a file that does not open is deleted and fetched anew), so a power cut can cost a
+    // download but never wrong content. Flushing every bundle to the disk before the rename would
+    // halve the download speed for no gain.
+    options.durable = false;
     return options;
 }
 
