@@ -28,7 +28,7 @@ void WifiMessageBoxPopup::OnClickCloseButton() {
 WifiMessageBoxPopup::Texts WifiMessageBoxPopup::TextsFor(int language) {
     switch (language) {
         case LocalizedTextManager::French:
-            return {"Pour télécharger cette chanson, il faut le Wi-Fi.\nConnectez-vous au Wi-Fi dans les réglages.",
+            return {"Cette chanson se télécharge en Wi-Fi.\nConnectez-vous au Wi-Fi dans les réglages.",
                     "Réglages", "Fermer"};
         case LocalizedTextManager::Spanish:
             return {"Para descargar esta canción se necesita Wi-Fi.\nConéctate a una red Wi-Fi en Ajustes.", "Ajustes",
