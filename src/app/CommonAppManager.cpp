@@ -152,7 +152,7 @@ Task CommonAppManager::LoadSceneChange() {
     sceneList.push_back(currentScene);
     co_await NextFrame();
     auto operation = SceneManager::LoadScene(std::string(SceneLevelName(currentScene)), LoadSceneMode::Single);
-    co_await Until([operation] { return operation->isDone; });
+    co_await Until([&operation] { return operation->isDone; });
     ActivateOnlyOneAudioListener();
 }
 

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class Component;
@@ -94,6 +95,14 @@ struct Seconds {
 
 struct Until {
     std::function<bool()> predicate;
+    // GCC 12 destroys a lambda made inside a co_await expression twice, so a predicate written in
+    // place must capture by reference (its closure then has nothing to destroy). A named
+    // std::function may hold anything.
+    template <class Predicate>
+    explicit Until(Predicate p) : predicate(std::move(p)) {
+        static_assert(std::is_trivially_destructible_v<Predicate>,
+                      "capture by reference in co_await Until(...): GCC 12 destroys the closure twice");
+    }
     explicit Until(std::function<bool()> p) : predicate(std::move(p)) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle handle) noexcept;
