@@ -1,5 +1,6 @@
 #include "ui/MessageBoxPopup.h"
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/RectTransform.h"
@@ -35,9 +36,11 @@ void MessageBoxPopup::OnStart() {
     }
 }
 
+// Requests made in one frame load one copy each, all showing the last request; they are one box,
+// so every copy goes and the callback runs once.
 void MessageBoxPopup::Hide() {
     Object().SetActive(false);
-    SceneManager::UnloadScene(SceneName);
+    for (Scene* scene : SceneManager::GetScenesByName(SceneName)) SceneManager::UnloadScene(*scene);
 }
 
 // Hiding comes first, so a callback may show the next box at once.

@@ -74,3 +74,15 @@ TEST_F(ScenesTest, ReloadingTheSameSceneGivesFreshObjects) {
     ASSERT_EQ(scene->Roots().size(), 1u);
     EXPECT_NE(scene->Roots().front().get(), before);
 }
+
+TEST_F(ScenesTest, UnloadingAnExactCopyLeavesTheOthers) {
+    SceneManager::LoadScene("Overlay", LoadSceneMode::Additive);
+    SceneManager::LoadScene("Overlay", LoadSceneMode::Additive);
+    Engine::RunFrame();
+    auto copies = SceneManager::GetScenesByName("Overlay");
+    ASSERT_EQ(copies.size(), 2u);
+    Scene* kept = copies[0];
+    SceneManager::UnloadScene(*copies[1]);
+    Engine::RunFrame();
+    EXPECT_EQ(SceneManager::GetScenesByName("Overlay"), std::vector<Scene*>{kept});
+}

@@ -69,9 +69,10 @@ TEST_F(PopupTest, TheLastRequestBeforeTheBoxShowsWins) {
     const Rect yesRect = RectTransform::RectOf(*AutomationServer::FindByPath(twoRow + "/YesButton"));
     Input::PointerDown(yesRect.x + yesRect.width / 2, yesRect.y + yesRect.height / 2);
     Input::PointerUp(yesRect.x + yesRect.width / 2, yesRect.y + yesRect.height / 2);
-    Engine::RunFrame();
+    Engine::RunFrames(2);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 1);
+    EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0) << "the copies are one box: all of them go";
 }
 
 TEST_F(PopupTest, PanelGrowsByWholeLinesOfTextLengthBytes) {

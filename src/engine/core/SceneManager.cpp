@@ -39,14 +39,27 @@ std::vector<SceneManager::Request>& SceneManager::Requests() {
 
 std::shared_ptr<SceneOperation> SceneManager::LoadScene(const std::string& name, LoadSceneMode mode) {
     auto operation = std::make_shared<SceneOperation>();
-    Requests().push_back({name, mode, false, Time::FrameCount(), operation});
+    Requests().push_back({name, mode, false, Time::FrameCount(), operation, nullptr});
     return operation;
 }
 
 std::shared_ptr<SceneOperation> SceneManager::UnloadScene(const std::string& name) {
     auto operation = std::make_shared<SceneOperation>();
-    Requests().push_back({name, LoadSceneMode::Additive, true, Time::FrameCount(), operation});
+    Requests().push_back({name, LoadSceneMode::Additive, true, Time::FrameCount(), operation, nullptr});
     return operation;
+}
+
+std::shared_ptr<SceneOperation> SceneManager::UnloadScene(Scene& scene) {
+    auto operation = std::make_shared<SceneOperation>();
+    Requests().push_back({scene.Name(), LoadSceneMode::Additive, true, Time::FrameCount(), operation, &scene});
+    return operation;
+}
+
+std::vector<Scene*> SceneManager::GetScenesByName(const std::string& name) {
+    std::vector<Scene*> scenes;
+    for (auto& scene : S().loaded)
+        if (scene->loaded && scene->Name() == name) scenes.push_back(scene.get());
+    return scenes;
 }
 
 Scene* SceneManager::ActiveScene() { return S().active; }
@@ -137,7 +150,14 @@ void SceneManager::Load(const Request& request) {
 }
 
 void SceneManager::Unload(const Request& request) {
-    Scene* scene = GetSceneByName(request.name);
+    Scene* scene = nullptr;
+    if (request.target) {
+        // The scene may have gone since the request (a single load); then there is nothing to do.
+        for (auto& loaded : S().loaded)
+            if (loaded.get() == request.target && loaded->loaded) scene = loaded.get();
+    } else {
+        scene = GetSceneByName(request.name);
+    }
     if (!scene) {
         Log::Warning("scene '{}' is not loaded", request.name);
         request.operation->failed = true;

@@ -32,7 +32,12 @@ public:
     static bool IsRegistered(const std::string& name);
 
     static std::shared_ptr<SceneOperation> LoadScene(const std::string& name, LoadSceneMode mode);
+    // Unloads the first loaded scene of that name.
     static std::shared_ptr<SceneOperation> UnloadScene(const std::string& name);
+    // Unloads exactly that scene (several copies of one scene may be loaded additively).
+    static std::shared_ptr<SceneOperation> UnloadScene(Scene& scene);
+    // Every loaded scene of that name, in load order.
+    static std::vector<Scene*> GetScenesByName(const std::string& name);
 
     static Scene* ActiveScene();
     static Scene* GetSceneByName(const std::string& name);
@@ -63,6 +68,7 @@ private:
         bool unload;
         std::uint64_t frame;
         std::shared_ptr<SceneOperation> operation;
+        Scene* target = nullptr;  // an exact scene to unload
     };
     static std::vector<Request>& Requests();
     static void Load(const Request& request);
