@@ -9,6 +9,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/media/AudioOutput.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformLoop.h"
 #include "engine/storage/DataPaths.h"
@@ -153,6 +154,10 @@ int main(int argc, char** argv) {
         Log::Notice("{}", loop.Error());
         return 1;
     }
+    // A window run plays through the sound card (silently on the null output when there is none);
+    // a headless run keeps the null output, which keeps the same timing.
+    if (backend == Backend::Window)
+        if (auto audio = AudioOutput::Open(AudioOutputKind::Device); !audio) Log::Notice("{}", audio.Error());
     RegisterScenes(StartOptions{!options.noServer, !options.noWebMasterData});
     if (options.report) ReportSceneLoads();
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);

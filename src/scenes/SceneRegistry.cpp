@@ -6,6 +6,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
+#include "engine/media/AudioSource.h"
+#include "scenes/PopupScenes.h"
 
 #include <string>
 
@@ -21,9 +23,12 @@ void AddMainCamera(Color background) {
 
 void BuildAppManagerScene(const StartOptions& options) {
     AddMainCamera(Color{0, 0, 0, 1});
-    auto& manager = SceneObject::Create("AppManager").AddComponent<AppManager>();
+    auto& managerObject = SceneObject::Create("AppManager");
+    auto& manager = managerObject.AddComponent<AppManager>();
     manager.useWebServer = options.useWebServer;
     manager.useWebMasterData = options.useWebMasterData;
+    // The button and toggle sounds play through this source (the sound manager finds it).
+    managerObject.AddComponent<AudioSource>().playOnAwake = false;
 }
 
 void BuildIntroScene() { AddMainCamera(Color{1.0f, 0.85f, 0.35f, 1}); }
@@ -35,4 +40,5 @@ void RegisterScenes(const StartOptions& options) {
     SceneManager::Register(NameOf(SceneLevel::AppManagerScene), [options](Scene&) { BuildAppManagerScene(options); });
     SceneManager::Register(NameOf(SceneLevel::IntroScene), [](Scene&) { BuildIntroScene(); });
     SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { BuildCatalogueScene(); });
+    RegisterPopupScenes();
 }

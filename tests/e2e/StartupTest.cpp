@@ -48,17 +48,19 @@ TEST(StartupTest, MalformedLinesAnswerErrorsAndTheSessionGoesOn) {
                                                            R"({"cmd":"fly"})",
                                                            R"({"cmd":"frames","count":"many"})",
                                                            R"({"cmd":"key","key":"Nope"})",
+                                                           R"({"cmd":"click","path":"Nowhere/Button"})",
                                                            R"({"cmd":"frames","count":2})",
                                                            R"({"cmd":"quit"})",
                                                        });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    ASSERT_EQ(result.answers.size(), 8u);
-    for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_EQ(result.answers.size(), 9u);
+    for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_EQ(result.answers[i]["ok"], false) << i;
         EXPECT_FALSE(result.answers[i]["error"].get<std::string>().empty()) << i;
     }
-    EXPECT_EQ(result.answers[6]["ok"], true);
-    EXPECT_EQ(result.answers[6]["frame"], 2);
+    EXPECT_NE(result.answers[6]["error"].get<std::string>().find("Nowhere/Button"), std::string::npos);
+    EXPECT_EQ(result.answers[7]["ok"], true);
+    EXPECT_EQ(result.answers[7]["frame"], 2);
 }
 
 TEST(StartupTest, ReturningWithALauncherMessageRestartsTheApplication) {

@@ -1,5 +1,6 @@
 #include "engine/automation/AutomationServer.h"
 
+#include "engine/automation/PointerActions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Scene.h"
@@ -209,10 +210,33 @@ void AutomationServer::RegisterEngineCommands() {
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
         return answer;
     });
+    Register("click", [](const Json& command) -> Result<Json> {
+        const std::string path = command.value("path", std::string());
+        if (path.empty()) return Fail("missing \"path\"");
+        if (auto status = PointerActions::Click(path); !status) return status.TakeFailure();
+        return FrameAnswer();
+    });
+    Register("drag", [](const Json& command) -> Result<Json> {
+        const std::string path = command.value("path", std::string());
+        if (path.empty()) return Fail("missing \"path\"");
+        const int frames = command.value("frames", 10);
+        if (frames < 1) return Fail("frames must be at least 1");
+        if (auto status = PointerActions::Drag(path, command.value("dx", 0.0f), command.value("dy", 0.0f), frames);
+            !status)
+            return status.TakeFailure();
+        return FrameAnswer();
+    });
+    Register("type", [](const Json& command) -> Result<Json> {
+        const std::string path = command.value("path", std::string());
+        if (path.empty()) return Fail("missing \"path\"");
+        if (auto status = PointerActions::Type(path, command.value("text", std::string())); !status)
+            return status.TakeFailure();
+        return FrameAnswer();
+    });
     Register("screenshot", [](const Json& command) -> Result<Json> {
         const std::string file = command.value("file", std::string());
         if (file.empty()) return Fail("missing \"file\"");
-        if (auto status = Display::Screenshot(file); !status) return status.TakeFailure();
+        if (auto status = PointerActions::Screenshot(file); !status) return status.TakeFailure();
         Json answer;
         answer["file"] = file;
         return answer;
