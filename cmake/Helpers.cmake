@@ -26,6 +26,8 @@ function(songs_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE songs_build_flags ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Helpers shared by several test folders live in tests/support.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     SONGS_SOURCE_DIR="${PROJECT_SOURCE_DIR}" SONGS_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

@@ -1,5 +1,7 @@
 #include "SongsProcess.h"
 
+#include "support/TempFolder.h"
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,13 +18,6 @@ std::string Quote(const std::string& text) {
             quoted += c;
     }
     return quoted + "'";
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
 }
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/DeviceOverrides.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,6 @@ protected:
     void TearDown() override { DeviceOverrides::Reset(); }
 };
 
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 }  // namespace
 
 TEST_F(DeviceTest, ReachabilityFromInterfaces) {

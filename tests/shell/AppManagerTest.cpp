@@ -17,28 +17,11 @@
 #include "scenes/SceneRegistry.h"
 #include "ui/SoundManager.h"
 
-#include <gtest/gtest.h>
+#include "ShellFixture.h"
 
 namespace {
-// Every test starts a fresh process-like state: empty engine, empty settings, default globals.
-class ShellTest : public ::testing::Test {
+class ShellTest : public ShellFixture {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Time::SetFixedStep(1.0 / 60.0);
-        Preferences::CloseInstance();
-        GlobalStateData::ResetToDefaults();
-        MasterDataLoader::IsLoaded = false;
-        UrlSchemeManager::launcherInbox.clear();
-        DeviceOverrides::Reset();
-        DeviceOverrides::Enable();
-    }
-    void TearDown() override {
-        Engine::Reset();
-        DeviceOverrides::Reset();
-        Preferences::CloseInstance();
-    }
-
     void Start(StartOptions options = {}) {
         RegisterScenes(options);
         SceneManager::LoadScene("AppManagerScene", LoadSceneMode::Single);

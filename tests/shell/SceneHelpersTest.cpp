@@ -13,23 +13,11 @@
 #include "engine/widgets/Image.h"
 #include "scenes/SceneRegistry.h"
 
-#include <gtest/gtest.h>
+#include "ShellFixture.h"
 
 namespace {
-class SceneHelpersTest : public ::testing::Test {
+class SceneHelpersTest : public ShellFixture {
 protected:
-    void SetUp() override {
-        Engine::Reset();
-        Time::SetFixedStep(1.0 / 60.0);
-        Preferences::CloseInstance();
-        GlobalStateData::ResetToDefaults();
-        DeviceOverrides::Enable();
-    }
-    void TearDown() override {
-        Engine::Reset();
-        GlobalStateData::ResetToDefaults();
-        DeviceOverrides::Reset();
-    }
     static Sprite Named(const std::string& name) {
         Sprite sprite;
         sprite.name = name;

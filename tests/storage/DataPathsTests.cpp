@@ -2,7 +2,7 @@
 
 #include "engine/platform/Device.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

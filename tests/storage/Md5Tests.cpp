@@ -1,6 +1,6 @@
 #include "engine/storage/Md5.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "engine/storage/Preferences.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,6 @@ std::unique_ptr<Preferences> OpenOrFail(const std::filesystem::path& path) {
     auto store = Preferences::OpenFile(path);
     EXPECT_TRUE(store.IsOk()) << store.Error();
     return store.IsOk() ? std::move(store).Value() : nullptr;
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> SetAsideNames(const TempFolder& folder) {

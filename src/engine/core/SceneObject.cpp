@@ -76,6 +76,10 @@ void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
     const bool wasActive = IsActiveInHierarchy();
     activeSelf = active;
+    ActivationChanged(wasActive);
+}
+
+void SceneObject::ActivationChanged(bool wasActive) {
     const bool isActive = IsActiveInHierarchy();
     if (IsDestroyed() || wasActive == isActive) return;
     if (isActive)
@@ -116,12 +120,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
     } else {
         scene->roots.push_back(std::move(owned));
     }
-    const bool isActive = IsActiveInHierarchy();
-    if (IsDestroyed() || wasActive == isActive) return;
-    if (isActive)
-        Lifecycle::Activated(*this);
-    else
-        Lifecycle::Deactivated(*this);
+    ActivationChanged(wasActive);
 }
 
 SceneObject* SceneObject::GetChild(std::size_t index) const {

@@ -87,6 +87,8 @@ private:
     std::unique_ptr<SceneObject> Detach();
     std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
     void SetSceneRecursive(Scene* newScene);
+    // Runs the enable or disable steps of the subtree when its activity in the hierarchy changed.
+    void ActivationChanged(bool wasActive);
 
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     bool activeSelf = true;

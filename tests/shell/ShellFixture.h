@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/GlobalStateData.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/platform/DeviceOverrides.h"
+#include "engine/storage/Preferences.h"
+#include "launcher/UrlSchemeManager.h"
+#include "masterdata/MasterDataLoader.h"
+
+#include <gtest/gtest.h>
+
+// Every test starts a fresh process-like state: empty engine, empty settings, default globals,
+// device facts overridden (opened addresses are recorded, not opened).
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Engine::Reset();
+        Time::SetFixedStep(1.0 / 60.0);
+        Preferences::CloseInstance();
+        GlobalStateData::ResetToDefaults();
+        MasterDataLoader::IsLoaded = false;
+        UrlSchemeManager::launcherInbox.clear();
+        DeviceOverrides::Reset();
+        DeviceOverrides::Enable();
+    }
+    void TearDown() override {
+        Engine::Reset();
+        GlobalStateData::ResetToDefaults();
+        DeviceOverrides::Reset();
+        Preferences::CloseInstance();
+    }
+};
