@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 
 namespace {
 std::vector<std::string> Headless(const SongsProcess& process) {
     return {"--automation", "--headless", "--data-dir", process.DataDir().string(), "--resources",
             std::string(SONGS_SOURCE_DIR) + "/resources"};
+}
+
+// How many components of each kind the scene dump holds, over every scene and object.
+void CountKinds(const nlohmann::json& objects, std::map<std::string, int>& counts) {
+    for (const auto& object : objects) {
+        for (const auto& component : object["components"]) ++counts[component["kind"].get<std::string>()];
+        if (object.contains("children")) CountKinds(object["children"], counts);
+    }
 }
 
 const nlohmann::json* FindObject(const nlohmann::json& objects, const std::string& name) {
@@ -74,13 +83,20 @@ TEST(StartupTest, ReturningWithALauncherMessageRestartsTheApplication) {
                                                            R"({"cmd":"foreground","message":"Launcher?acc-7?0"})",
                                                            R"({"cmd":"waitScene","name":"AppManagerScene","limit":10})",
                                                            R"({"cmd":"waitScene","name":"IntroScene","limit":120})",
+                                                           R"({"cmd":"tree"})",
                                                            R"({"cmd":"quit"})",
                                                        });
     ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    ASSERT_EQ(result.answers.size(), 9u);
+    ASSERT_EQ(result.answers.size(), 10u);
     EXPECT_EQ(result.answers[4]["active"], "IntroScene") << "an empty message does not restart";
     EXPECT_EQ(result.answers[6]["ok"], true) << result.answers[6].dump();
     EXPECT_EQ(result.answers[7]["ok"], true) << result.answers[7].dump();
+
+    std::map<std::string, int> counts;
+    for (const auto& scene : result.answers[8]["scenes"]) CountKinds(scene["objects"], counts);
+    for (const char* kind : {"AppManager", "WebRequestManager", "SoundManager", "AssetbundleManager", "MasterDataLoader",
+                             "UrlSchemeManager"})
+        EXPECT_EQ(counts[kind], 1) << kind << " after a restart";
 }
 
 TEST(StartupTest, CommandLineErrorsAreOneClearLine) {
