@@ -1,11 +1,7 @@
 #include "BundleFixture.h"
 
 #include "app/CommonExtension.h"
-
-#include <sys/mount.h>
-#include <sys/resource.h>
-
-#include <csignal>
+#include "support/SmallDisk.h"
 
 class DownloadFaultsTest : public BundleFixture {
 protected:
@@ -145,27 +141,17 @@ TEST_F(DownloadFaultsTest, ADiskThatFillsUpShowsTheStorageMessage) {
     Served big(SongBundle("big", 3 << 20));
     big.headLength = 0;  // the size check learns nothing, so the request is accepted
     Serve("big", big);
-    fs::create_directories(data);
-    const bool mounted = ::mount("tmpfs", data.c_str(), "tmpfs", 0, "size=2m") == 0;
-    rlimit saved{};
-    if (!mounted) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = 1 << 20;
-        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
-        std::signal(SIGXFSZ, SIG_IGN);
-        DeviceOverrides::SetFreeMegabytes(1);
-    } else {
+    SmallDisk disk(data, 2 << 20);
+    if (!disk.Available()) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
+    if (disk.Mounted()) {
         DeviceOverrides::Reset();
         DeviceOverrides::SetPlatform(RuntimePlatform::LinuxPlayer);
+    } else {
+        DeviceOverrides::SetFreeMegabytes(1);
     }
     ReadyManager();
     StoreEarlyBundle();
-    ExpectFailure("big", "other", "STORAGE_CAPACITY", mounted ? "No space left on device" : "File too large");
-    if (mounted) {
-        Engine::Reset();
-        ::umount2(data.c_str(), MNT_DETACH);
-    } else {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-    }
+    ExpectFailure("big", "other", "STORAGE_CAPACITY", disk.FullError());
+    // Nothing may hold a file on the small disk when it goes.
+    Engine::Reset();
 }

@@ -2,13 +2,11 @@
 #include "engine/http/HttpClient.h"
 
 #include "TestServer.h"
+#include "support/SmallDisk.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 
 #include <atomic>
-#include <csignal>
 #include <fstream>
 #include <random>
 
@@ -257,26 +255,21 @@ TEST_F(HttpClientTest, AbortedAndDroppedDownloadsLeaveNoFile) {
 // one, else a file-size limit on this process.
 TEST_F(HttpClientTest, DiskFullDuringTheWriteLeavesNoFile) {
     fs::path small = folder / "small";
-    fs::create_directories(small);
-    bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") == 0;
-    rlimit saved{};
-    if (!mounted) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit limited = saved;
-        limited.rlim_cur = 1 << 20;
-        if (::setrlimit(RLIMIT_FSIZE, &limited) != 0) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
-        std::signal(SIGXFSZ, SIG_IGN);
+    std::shared_ptr<HttpRequest> request;
+    std::vector<std::string> files;
+    std::string earlier, full;
+    {
+        SmallDisk disk(small, 1 << 20);
+        if (!disk.Available()) GTEST_SKIP() << "cannot mount a tmpfs nor limit file sizes here";
+        full = disk.FullError();
+        WriteFile(small / "bundle", "earlier version");
+        request = Finished(HttpClient::Instance().Download(server.Url("/file"), small / "bundle"));
+        files = FilesIn(small);
+        earlier = ReadFile(small / "bundle");
     }
-    WriteFile(small / "bundle", "earlier version");
-    auto request = Finished(HttpClient::Instance().Download(server.Url("/file"), small / "bundle"));
-    auto files = FilesIn(small);
-    auto earlier = ReadFile(small / "bundle");
-    if (mounted) ::umount(small.c_str());
-    else ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(request->Succeeded());
-    EXPECT_NE(request->Error().find(mounted ? "No space left on device" : "File too large"), std::string::npos)
-        << request->Error();
+    EXPECT_NE(request->Error().find(full), std::string::npos) << request->Error();
     EXPECT_EQ(files, std::vector<std::string>{"bundle"});
     EXPECT_EQ(earlier, "earlier version");
 }
