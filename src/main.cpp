@@ -56,6 +56,9 @@ std::filesystem::path DefaultResourcesFolder(const char* argv0) {
 }
 
 bool Configure(const Options& options, const char* argv0) {
+    // Diagnostics are for people debugging the application: off unless asked for, from the first
+    // line on (the application manager switches them off again when it starts).
+    Log::SetEnabled(false);
     if (options.log) Log::SetForced(true);
     if (auto status = DataPaths::Configure(options.dataDir); !status) {
         Log::Notice("{}", status.Error());
