@@ -43,15 +43,18 @@ void MessageBoxPopup::Hide() {
     for (Scene* scene : SceneManager::GetScenesByName(SceneName)) SceneManager::UnloadScene(*scene);
 }
 
-// Hiding comes first, so a callback may show the next box at once.
+// Hiding comes first, so a callback may show the next box at once. That replaces the stored
+// callbacks, so the one running is held by a copy until it returns.
 void MessageBoxPopup::OnClickYesButton() {
     Hide();
-    if (onClickYes) onClickYes();
+    const Action yes = onClickYes;
+    if (yes) yes();
 }
 
 void MessageBoxPopup::OnClickNoButton() {
     Hide();
-    if (onClickNo) onClickNo();
+    const Action no = onClickNo;
+    if (no) no();
 }
 
 void MessageBoxPopup::Describe(nlohmann::ordered_json& out) const {

@@ -5,6 +5,7 @@
 #include "engine/widgets/Text.h"
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 const std::string oneRow = "MessagePopup/Panel/OneButtonGroup";
@@ -53,6 +54,36 @@ TEST_F(PopupTest, ACallbackMayShowTheNextBoxAtOnce) {
     EXPECT_EQ(AutomationServer::FindByPath("MessagePopup/Panel/MessageText")->GetComponent<Text>()->text, "Second");
     Click(oneRow + "/YesButton");
     EXPECT_EQ(second, 1);
+}
+
+// A callback that shows the next box replaces the stored callbacks while it still runs; what it
+// captured must stay alive until it returns.
+TEST_F(PopupTest, ACallbackShowingTheNextBoxKeepsItsOwnStateUntilItReturns) {
+    struct Guard {
+        bool* destroyed = nullptr;
+        ~Guard() { *destroyed = true; }
+    };
+    for (const bool yesButton : {true, false}) {
+        SetUp();
+        bool destroyed = false;
+        bool destroyedDuringCall = true;
+        auto guard = std::make_shared<Guard>();
+        guard->destroyed = &destroyed;
+        Action next = [guard, &destroyed, &destroyedDuringCall] {
+            MessageBoxPopup::ShowMessageBox("Next", nullptr);
+            destroyedDuringCall = destroyed;
+        };
+        guard.reset();
+        if (yesButton)
+            MessageBoxPopup::ShowMessageBox("First", std::move(next));
+        else
+            MessageBoxPopup::ShowMessageBox("First", nullptr, std::move(next));
+        next = nullptr;
+        ASSERT_TRUE(WaitActive(yesButton ? oneRow : twoRow));
+        Click(yesButton ? oneRow + "/YesButton" : twoRow + "/NoButton");
+        EXPECT_FALSE(destroyedDuringCall) << (yesButton ? "yes" : "no") << " button";
+        EXPECT_TRUE(destroyed) << "released once it has run and been replaced";
+    }
 }
 
 TEST_F(PopupTest, TheLastRequestBeforeTheBoxShowsWins) {
