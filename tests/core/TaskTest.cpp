@@ -124,6 +124,28 @@ TEST_F(TaskTest, TaskCanDestroyItsOwnObject) {
     EXPECT_EQ(TaskScheduler::Instance().Count(), 0u);
 }
 
+TEST_F(TaskTest, ConditionThatDropsItsOwnTaskEndsIt) {
+    // The condition runs inside the task's wait: destroying the owner there (a popup closing
+    // itself, say) drops the task, which must then neither resume nor lose the condition's state.
+    Owner& owner = MakeOwner();
+    bool after = false;
+    int checks = 0;
+    auto task = [&]() -> Task {
+        int seen = 0;
+        co_await Until([&] {
+            SceneObject::Destroy(&owner.Object());
+            seen = ++checks;
+            return seen > 0;
+        });
+        after = true;
+    };
+    owner.StartTask(task());
+    Engine::RunFrames(3);
+    EXPECT_EQ(checks, 1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(TaskScheduler::Instance().Count(), 0u);
+}
+
 TEST_F(TaskTest, InactiveOwnerCannotStartATask) {
     Owner& owner = MakeOwner();
     owner.Object().SetActive(false);

@@ -146,7 +146,16 @@ void TaskScheduler::ResumeWaiting() {
     for (std::size_t i = 0; i < count; ++i) {
         TaskRecord* record = records[i].get();
         if (record->finished || record->dropped || record->resuming > 0) continue;
-        if (!IsDue(*record)) continue;
+        // A condition runs inside its task: one that drops the task (by destroying its owner)
+        // must not free the frame it reads, so the frame goes only after the check.
+        ++record->resuming;
+        const bool due = IsDue(*record);
+        --record->resuming;
+        if (record->dropped) {
+            Finish(*record);
+            continue;
+        }
+        if (!due) continue;
         record->wait = TaskWait{};
         Resume(*record);
     }
