@@ -180,6 +180,29 @@ TEST_F(BundleTest, CompressedVideoIsRefused) {
     EXPECT_NE(clip.Error().find("compressed"), std::string::npos) << clip.Error();
 }
 
+TEST_F(BundleTest, VideoPlacementRefusesAZip64FieldLongerThanItsExtraData) {
+    // The player's byte range comes from our own reading of the zip directory, read when the
+    // first video is placed. Here the file has been replaced since it was opened by one whose
+    // last directory entry announces a zip64 field that runs past the end of the directory.
+    fs::path path = WriteSongBundle();
+    auto opened = Bundle::Open(path);
+    ASSERT_TRUE(opened) << opened.Error();
+    auto le = [](std::uint64_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    const std::string name = "Twinkle.mp4";
+    std::string entry = le(0x02014b50, 4) + std::string(16, '\0') + le(0xffffffff, 4) + le(0xffffffff, 4) +
+                        le(name.size(), 2) + le(4, 2) + le(0, 2) + std::string(8, '\0') + le(0xffffffff, 4) + name +
+                        le(0x0001, 2) + le(0xffff, 2);
+    std::string end = le(0x06054b50, 4) + std::string(6, '\0') + le(1, 2) + le(entry.size(), 4) + le(0, 4) + le(0, 2);
+    WriteFile(path, entry + end);
+    auto clip = opened.Value()->LoadVideoClip("twinkle");
+    ASSERT_FALSE(clip);
+    EXPECT_NE(clip.Error().find("damaged zip directory"), std::string::npos) << clip.Error();
+}
+
 TEST(Xxh3Test, MatchesXxhsumAndHashesIncrementally) {
     EXPECT_EQ(Xxh3::Hex(""), "99aa06d3014798d86001c324468d497f");  // xxhsum -H2 of an empty file
     EXPECT_EQ(Xxh3::Hex("abc"), "06b05ab6733a618578af5f94892f3950");

@@ -97,6 +97,7 @@ Result<std::map<std::string, std::uint64_t, std::less<>>> ReadLocalHeaderOffsets
         while (extra + 4 <= extraEnd) {
             std::uint64_t id = Little(&directory[extra], 2);
             std::size_t length = Little(&directory[extra + 2], 2);
+            if (extra + 4 + length > extraEnd) return Fail(bad);
             if (id == 0x0001) {
                 std::size_t field = extra + 4;
                 for (std::uint64_t* value : {&uncompressed, &compressed, &offset}) {
