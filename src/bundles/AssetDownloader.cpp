@@ -140,7 +140,8 @@ void AssetDownloader::OnFailed() {
     const std::int64_t free = FreeBytes();
     const std::int64_t size = AssetbundleManager::AssetbundleSize();
     // A stored version that failed to open must not be opened again: the next request downloads it.
-    AssetbundleManager::ClearCachedVersion(S().queue.empty() ? failed : S().queue.front());
+    // The file that failed, not the head: after a Reset the head is a file queued since.
+    AssetbundleManager::ClearCachedVersion(failed);
     const char* key = free < size ? "STORAGE_CAPACITY" : "DNS_FAILURE";
     BundleMessages::ShowMessageBox(CommonExtension::ToLocalizedText(key), [] { BundleMessages::ReStartApplication(); });
     std::deque<std::string> dropped;

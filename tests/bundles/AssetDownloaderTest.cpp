@@ -154,6 +154,28 @@ TEST_F(AssetDownloaderTest, AFailureDropsTheWaitingFilesAndOffersARestart) {
     ASSERT_TRUE(LoadedAndIdle("c"));
 }
 
+// After a Reset the head of the queue is no longer the file downloading: a failure must remove the
+// stored version of the file that failed, not that of the file queued since.
+TEST_F(AssetDownloaderTest, AFailureAfterAResetRemovesOnlyTheFailedFilesStoredVersion) {
+    Serve("slow", SongBundle("slow", 4 << 20), Fault::Stall);
+    Serve("kept", SongBundle("kept"));
+    ReadyManager();
+    AssetDownloader::DownloadOrEnqueue("kept");
+    ASSERT_TRUE(LoadedAndIdle("kept"));
+    AssetbundleManager::UnloadAssetbundle("kept");
+    ASSERT_TRUE(AssetbundleManager::IsCached("kept"));
+
+    ASSERT_TRUE(RequestInOrder({"slow"}));
+    AssetDownloader::Reset();
+    ASSERT_TRUE(RequestInOrder({"kept"}));
+    EXPECT_EQ(AssetDownloader::CurrentlyDownloadingFileName(), "slow");
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes, std::vector<std::string>{Localized("DNS_FAILURE")});
+    EXPECT_TRUE(QueueIdle());
+    EXPECT_TRUE(AssetbundleManager::IsCached("kept")) << "a stored bundle that did not fail was removed";
+    EXPECT_TRUE(fs::exists(AssetData() / VersionFile("kept")));
+}
+
 TEST_F(AssetDownloaderTest, NamesDifferingInCaseAreDifferentFilesForTheQueue) {
     Served song(SongBundle("song"));
     song.hold = true;
