@@ -259,10 +259,21 @@ private:
     }
 
     void Answer(const httplib::Request& request, httplib::Response& response, const Served& served) {
-        if (served.hold && request.method == "GET")
-            while (!released && !stopping) std::this_thread::sleep_for(2ms);
         auto body = std::make_shared<std::string>(served.fault == Fault::WrongBytes ? RandomBytes(served.bytes.size(), 99)
                                                                                     : served.bytes);
+        if (served.hold && request.method == "GET") {
+            // A held answer trickles one byte every 100 ms until released, so the client's stall
+            // limit never fires however slowly a loaded machine runs the rest of the test.
+            response.set_content_provider(body->size(), "application/octet-stream",
+                                          [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (!released && !stopping && offset + 1 < body->size()) {
+                                                  std::this_thread::sleep_for(100ms);
+                                                  return sink.write(body->data() + offset, 1);
+                                              }
+                                              return sink.write(body->data() + offset, body->size() - offset);
+                                          });
+            return;
+        }
         if (request.method == "HEAD" && served.headLength) {
             response.set_content_provider(*served.headLength, "application/octet-stream",
                                           [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
