@@ -35,6 +35,8 @@ std::shared_ptr<Texture> SpriteTextures::For(const Sprite& sprite) {
         std::shared_ptr<Texture> texture;
         if (loaded) texture = loaded.Value();
         else Log::Error("image: {}", loaded.Error());
+        // Every bundle load hands out fresh bytes: pictures of bytes that are gone leave here.
+        std::erase_if(cache.memory, [](const auto& entry) { return entry.second.first.expired(); });
         cache.memory[sprite.imageBytes.get()] = {sprite.imageBytes, texture};
         return texture;
     }
