@@ -247,26 +247,32 @@ void AutomationServer::RegisterEngineCommands() {
     });
 }
 
+namespace {
+// Object names come from content; a name that is not valid UTF-8 is shown with replacement marks
+// rather than ending the session.
+std::string Text(const Json& answer) { return answer.dump(-1, ' ', false, Json::error_handler_t::replace); }
+}  // namespace
+
 std::string AutomationServer::HandleLine(const std::string& line) {
     Json answer;
     const Json command = Json::parse(line, nullptr, false);
     if (command.is_discarded() || !command.is_object()) {
         answer["ok"] = false;
         answer["error"] = "not a JSON object";
-        return answer.dump();
+        return Text(answer);
     }
     if (command.contains("id")) answer["id"] = command["id"];
     const auto name = command.find("cmd");
     if (name == command.end() || !name->is_string()) {
         answer["ok"] = false;
         answer["error"] = "missing \"cmd\"";
-        return answer.dump();
+        return Text(answer);
     }
     const auto handler = handlers.find(name->get<std::string>());
     if (handler == handlers.end()) {
         answer["ok"] = false;
         answer["error"] = "unknown command '" + name->get<std::string>() + "'";
-        return answer.dump();
+        return Text(answer);
     }
     Result<Json> result = Fail("");
     try {
@@ -278,11 +284,11 @@ std::string AutomationServer::HandleLine(const std::string& line) {
     if (!result) {
         answer["ok"] = false;
         answer["error"] = result.Error();
-        return answer.dump();
+        return Text(answer);
     }
     answer["ok"] = true;
     for (auto& [key, value] : result.Value().items()) answer[key] = value;
-    return answer.dump();
+    return Text(answer);
 }
 
 void AutomationServer::Serve(std::istream& in, std::ostream& out) {

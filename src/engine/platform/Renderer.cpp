@@ -262,9 +262,12 @@ Status Renderer::Screenshot(const std::filesystem::path& path) const {
     if (!frame) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
     std::filesystem::path temporary = path;
     temporary += ".partial";
-    if (IMG_SavePNG(frame, temporary.c_str()) != 0)
-        return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), IMG_GetError()));
     std::error_code error;
+    if (IMG_SavePNG(frame, temporary.c_str()) != 0) {
+        const std::string cause = IMG_GetError();
+        std::filesystem::remove(temporary, error);  // a half-written picture is not left behind
+        return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), cause));
+    }
     std::filesystem::rename(temporary, path, error);
     if (error) {
         std::filesystem::remove(temporary, error);

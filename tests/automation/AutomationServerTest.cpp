@@ -1,0 +1,41 @@
+#include "engine/automation/AutomationServer.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+nlohmann::json Answer(AutomationServer& server, const std::string& line) {
+    const auto answer = nlohmann::json::parse(server.HandleLine(line), nullptr, false);
+    EXPECT_FALSE(answer.is_discarded()) << line;
+    return answer;
+}
+}  // namespace
+
+TEST(AutomationServerTest, PathsEscapeSlashesAndBadNamesStillDump) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto& root = SceneObject::Create("Canvas");
+    auto& odd = SceneObject::Create("A/B", &root);
+    auto& child = SceneObject::Create("C\\D", &odd);
+    SceneObject::Create("broken\xff name", &root);
+    AutomationServer server;
+
+    EXPECT_EQ(AutomationServer::FindByPath("Canvas/A\\/B/C\\\\D"), &child);
+    EXPECT_EQ(AutomationServer::FindByPath("Canvas/A/B"), nullptr) << "an unescaped slash separates names";
+
+    const auto tree = Answer(server, R"({"cmd":"tree","id":7})");
+    EXPECT_EQ(tree["ok"], true);
+    EXPECT_EQ(tree["id"], 7);
+    const auto& objects = tree["scenes"][0]["objects"];
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["children"][0]["path"], "Canvas/A\\/B");
+    EXPECT_EQ(objects[0]["children"][0]["children"][0]["path"], "Canvas/A\\/B/C\\\\D");
+
+    const auto wait = Answer(server, R"({"cmd":"waitActive","path":"Canvas/missing","limit":3})");
+    EXPECT_EQ(wait["ok"], false);
+    EXPECT_NE(wait["error"].get<std::string>().find("3 frames"), std::string::npos);
+    Engine::Reset();
+}
