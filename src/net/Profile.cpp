@@ -1,11 +1,6 @@
 #include "net/Profile.h"
 
-namespace {
-template <class T>
-void ReadMember(const nlohmann::ordered_json& json, const char* name, T& field) {
-    if (auto found = json.find(name); found != json.end() && !found->is_null()) found->get_to(field);
-}
-}  // namespace
+#include "net/JsonMembers.h"
 
 void to_json(nlohmann::ordered_json& json, const Profile& profile) {
     json = nlohmann::ordered_json{
