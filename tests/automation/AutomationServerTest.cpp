@@ -73,3 +73,16 @@ TEST(AutomationServerTest, MembersOfTheWrongTypeOrOutOfRangeAreRefusedByName) {
     EXPECT_EQ(Answer(server, R"({"cmd":"frames","count":2})")["frame"], 2) << "a good count still runs";
     Engine::Reset();
 }
+
+TEST(AutomationServerTest, DeeplyNestedLineAnswersAnErrorAndTheSessionGoesOn) {
+    AutomationServer server;
+    for (const std::size_t depth : {std::size_t{65}, std::size_t{100'000}}) {
+        const std::string line = R"({"cmd":"scenes","id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        const auto answer = Answer(server, line);
+        EXPECT_EQ(answer["ok"], false) << depth;
+        EXPECT_NE(answer.value("error", std::string()).find("nested"), std::string::npos) << answer.dump();
+        EXPECT_FALSE(answer.contains("id"));
+    }
+    const std::string shallow = R"({"cmd":"scenes","id":)" + std::string(63, '[') + std::string(63, ']') + "}";
+    EXPECT_EQ(Answer(server, shallow)["ok"], true) << "nesting up to the limit is accepted";
+}

@@ -289,16 +289,34 @@ namespace {
 // rather than ending the session.
 std::string Text(const Json& answer) { return answer.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// Commands are a few levels deep. Copying and printing a JSON value recurse once per level, so a
+// line nested 100,000 levels deep would overflow the stack when its "id" is echoed: such a line is
+// refused while it is parsed (the parser itself keeps its levels on the heap).
+constexpr int maxNesting = 64;
+
+Result<Json> ParseCommand(const std::string& line) {
+    bool tooDeep = false;
+    const Json::parser_callback_t limitNesting = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= maxNesting) tooDeep = true;
+        return !tooDeep;
+    };
+    Json command = Json::parse(line, limitNesting, false);
+    if (tooDeep) return Fail("nested deeper than " + std::to_string(maxNesting) + " levels");
+    if (command.is_discarded() || !command.is_object()) return Fail("not a JSON object");
+    return command;
+}
 }  // namespace
 
 std::string AutomationServer::HandleLine(const std::string& line) {
     Json answer;
-    const Json command = Json::parse(line, nullptr, false);
-    if (command.is_discarded() || !command.is_object()) {
+    const Result<Json> parsed = ParseCommand(line);
+    if (!parsed) {
         answer["ok"] = false;
-        answer["error"] = "not a JSON object";
+        answer["error"] = parsed.Error();
         return Text(answer);
     }
+    const Json& command = parsed.Value();
     if (command.contains("id")) answer["id"] = command["id"];
     const auto name = command.find("cmd");
     if (name == command.end() || !name->is_string()) {
