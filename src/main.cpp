@@ -3,6 +3,7 @@
 #include "app/SceneLevel.h"
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -124,6 +125,9 @@ int RunLoop(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The engine names no application: this is the name it shows (window title, user agent) and
+    // the short name of the data folder, the notices and the device identifier.
+    AppIdentity::Set({.name = "Songs", .shortName = "songs"});
     CLI::App app{"Songs: children's song videos"};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window");
