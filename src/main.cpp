@@ -5,6 +5,7 @@
 #include "engine/automation/AutomationServer.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -92,7 +93,9 @@ void RegisterApplicationCommands(AutomationServer& server) {
         return AutomationServer::Json::object();
     });
     server.Register("foreground", [](const AutomationServer::Json& command) -> Result<AutomationServer::Json> {
-        UrlSchemeManager::launcherInbox = command.value("message", std::string());
+        std::string message;
+        if (auto read = JsonReader(command, "").Read("message", message).Finish(); !read) return read.TakeFailure();
+        UrlSchemeManager::launcherInbox = message;
         Engine::ApplicationPause().Raise(false);
         Engine::RunFrame();
         return AutomationServer::Json::object();
