@@ -3,7 +3,9 @@
 #include "app/SceneLevel.h"
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
@@ -91,7 +93,9 @@ void RegisterApplicationCommands(AutomationServer& server) {
         return AutomationServer::Json::object();
     });
     server.Register("foreground", [](const AutomationServer::Json& command) -> Result<AutomationServer::Json> {
-        UrlSchemeManager::launcherInbox = command.value("message", std::string());
+        std::string message;
+        if (auto read = JsonReader(command, "").Read("message", message).Finish(); !read) return read.TakeFailure();
+        UrlSchemeManager::launcherInbox = message;
         Engine::ApplicationPause().Raise(false);
         Engine::RunFrame();
         return AutomationServer::Json::object();
@@ -124,6 +128,9 @@ int RunLoop(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The engine names no application: this is the name it shows (window title, user agent) and
+    // the short name of the data folder, the notices and the device identifier.
+    AppIdentity::Set({.name = "Songs", .shortName = "songs"});
     CLI::App app{"Songs: children's song videos"};
     Options options;
     app.add_flag("--headless", options.headless, "Run without a window");

@@ -1,6 +1,6 @@
 #include "net/Account.h"
 
-#include "net/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 
 void to_json(nlohmann::ordered_json& json, const Account& account) {
     json = nlohmann::ordered_json{
@@ -10,13 +10,17 @@ void to_json(nlohmann::ordered_json& json, const Account& account) {
     };
 }
 
-void from_json(const nlohmann::ordered_json& json, Account& account) {
-    ReadMember(json, "accId", account.accId);
-    ReadMember(json, "email", account.email);
-    ReadMember(json, "currProf", account.currProf);
-    ReadMember(json, "earnedStar", account.earnedStar);
-    ReadMember(json, "spentStar", account.spentStar);
-    ReadMember(json, "createTm", account.createTm);
-    ReadMember(json, "sysLang", account.sysLang);
-    ReadMember(json, "useCellular", account.useCellular);
+Result<Account> ReadAccount(const nlohmann::ordered_json& json) {
+    Account account;
+    JsonReader reader(json, "Account");
+    reader
+        .Read("accId", account.accId)
+        .Read("email", account.email)
+        .Read("currProf", account.currProf)
+        .Read("earnedStar", account.earnedStar)
+        .Read("spentStar", account.spentStar)
+        .Read("createTm", account.createTm)
+        .Read("sysLang", account.sysLang)
+        .Read("useCellular", account.useCellular);
+    return reader.Finish(std::move(account));
 }

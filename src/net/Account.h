@@ -2,6 +2,8 @@
 // The account record of the account-information answer (no envelope). JSON member names are the
 // field names, in this order.
 
+#include "engine/core/Result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -20,7 +22,7 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 
-// Missing members keep their defaults; a member of the wrong JSON type throws nlohmann's
-// type_error, which the transport turns into a failed answer.
 void to_json(nlohmann::ordered_json& json, const Account& account);
-void from_json(const nlohmann::ordered_json& json, Account& account);
+// Reading never throws: a member that is missing or null keeps its default, and a member of the
+// wrong type, or a number its field cannot hold, fails the read with an error naming the member.
+Result<Account> ReadAccount(const nlohmann::ordered_json& json);

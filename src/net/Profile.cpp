@@ -1,6 +1,6 @@
 #include "net/Profile.h"
 
-#include "net/JsonMembers.h"
+#include "engine/core/JsonReader.h"
 
 void to_json(nlohmann::ordered_json& json, const Profile& profile) {
     json = nlohmann::ordered_json{
@@ -9,11 +9,15 @@ void to_json(nlohmann::ordered_json& json, const Profile& profile) {
     };
 }
 
-void from_json(const nlohmann::ordered_json& json, Profile& profile) {
-    ReadMember(json, "msgType", profile.msgType);
-    ReadMember(json, "profName", profile.profName);
-    ReadMember(json, "birthYear", profile.birthYear);
-    ReadMember(json, "gender", profile.gender);
-    ReadMember(json, "avatar", profile.avatar);
-    ReadMember(json, "createTm", profile.createTm);
+Result<Profile> ReadProfile(const nlohmann::ordered_json& json) {
+    Profile profile;
+    JsonReader reader(json, "Profile");
+    reader
+        .Read("msgType", profile.msgType)
+        .Read("profName", profile.profName)
+        .Read("birthYear", profile.birthYear)
+        .Read("gender", profile.gender)
+        .Read("avatar", profile.avatar)
+        .Read("createTm", profile.createTm);
+    return reader.Finish(std::move(profile));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // One child profile of the profile-list answer. JSON member names are the field names, in order.
 
+#include "engine/core/Result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -17,7 +19,7 @@ struct Profile {
     bool operator==(const Profile&) const = default;
 };
 
-// Missing members keep their defaults; a member of the wrong JSON type throws nlohmann's
-// type_error, which the transport turns into a failed answer.
 void to_json(nlohmann::ordered_json& json, const Profile& profile);
-void from_json(const nlohmann::ordered_json& json, Profile& profile);
+// Reading never throws: a member that is missing or null keeps its default, and a member of the
+// wrong type, or a number its field cannot hold, fails the read with an error naming the member.
+Result<Profile> ReadProfile(const nlohmann::ordered_json& json);

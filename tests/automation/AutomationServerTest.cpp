@@ -39,3 +39,50 @@ TEST(AutomationServerTest, PathsEscapeSlashesAndBadNamesStillDump) {
     EXPECT_NE(wait["error"].get<std::string>().find("3 frames"), std::string::npos);
     Engine::Reset();
 }
+
+TEST(AutomationServerTest, MembersOfTheWrongTypeOrOutOfRangeAreRefusedByName) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    AutomationServer server;
+    const struct {
+        const char* line;
+        const char* member;
+    } cases[] = {
+        {R"({"cmd":"frames","count":4294967297})", "count"},
+        {R"({"cmd":"frames","count":true})", "count"},
+        {R"({"cmd":"frames","count":1e300})", "count"},
+        {R"({"cmd":"frames","count":2.5})", "count"},
+        {R"({"cmd":"frames","count":-1})", "count"},
+        {R"({"cmd":"frames","count":"3"})", "count"},
+        {R"({"cmd":"waitActive","path":"Nowhere","limit":4294967297})", "limit"},
+        {R"({"cmd":"waitScene","name":"Nowhere","limit":false})", "limit"},
+        {R"({"cmd":"waitActive","path":7})", "path"},
+        {R"({"cmd":"drag","path":"Nowhere","dx":1e300})", "dx"},
+        {R"({"cmd":"drag","path":"Nowhere","dy":true})", "dy"},
+        {R"({"cmd":"drag","path":"Nowhere","frames":18446744073709551615})", "frames"},
+        {R"({"cmd":"device","freeMegabytes":1e300})", "freeMegabytes"},
+        {R"({"cmd":"device","reachability":1})", "reachability"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = Answer(server, c.line);
+        EXPECT_EQ(answer["ok"], false) << c.line;
+        EXPECT_NE(answer.value("error", std::string()).find(std::string("\"") + c.member + "\""), std::string::npos)
+            << c.line << " answered " << answer.dump();
+    }
+    EXPECT_EQ(Time::FrameCount(), 0u) << "a refused command runs no frame";
+    EXPECT_EQ(Answer(server, R"({"cmd":"frames","count":2})")["frame"], 2) << "a good count still runs";
+    Engine::Reset();
+}
+
+TEST(AutomationServerTest, DeeplyNestedLineAnswersAnErrorAndTheSessionGoesOn) {
+    AutomationServer server;
+    for (const std::size_t depth : {std::size_t{65}, std::size_t{100'000}}) {
+        const std::string line = R"({"cmd":"scenes","id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+        const auto answer = Answer(server, line);
+        EXPECT_EQ(answer["ok"], false) << depth;
+        EXPECT_NE(answer.value("error", std::string()).find("nested"), std::string::npos) << answer.dump();
+        EXPECT_FALSE(answer.contains("id"));
+    }
+    const std::string shallow = R"({"cmd":"scenes","id":)" + std::string(63, '[') + std::string(63, ']') + "}";
+    EXPECT_EQ(Answer(server, shallow)["ok"], true) << "nesting up to the limit is accepted";
+}

@@ -32,17 +32,22 @@ TEST(EventTest, HandlerIdentityOrderAndSnapshot) {
     EXPECT_EQ(out, (std::vector<std::string>{"a2", "b2"}));
     EXPECT_FALSE(event.Remove(&b, &Listener::On) && event.Remove(&b, &Listener::On));
 
+    // A raise runs on the handlers as they were when it began: one removed meanwhile is still
+    // called, one added meanwhile is not, and the handlers after them keep their turn.
     out.clear();
     Event<> chain;
     HandlerId second = 0;
     chain.Add([&] {
         out.push_back("first");
-        chain.Remove(second);
+        if (chain.Remove(second)) chain.Add([&] { out.push_back("added"); });
     });
     second = chain.Add([&] { out.push_back("second"); });
+    chain.Add([&] { out.push_back("third"); });
     chain.Raise();
+    EXPECT_EQ(out, (std::vector<std::string>{"first", "second", "third"})) << "a raise runs on a snapshot";
+    out.clear();
     chain.Raise();
-    EXPECT_EQ(out, (std::vector<std::string>{"first", "second", "first"})) << "a raise runs on a snapshot";
+    EXPECT_EQ(out, (std::vector<std::string>{"first", "third", "added"}));
 }
 
 TEST(EventTest, ConnectionDisconnectsAtScopeEnd) {

@@ -4,6 +4,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 class ScenesTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -30,6 +34,37 @@ TEST_F(ScenesTest, LoadStartsNextFrameAndRaisesLoadedEvent) {
     EXPECT_TRUE(Exists("FirstRoot"));
     EXPECT_EQ(loaded, std::vector<std::string>{"First"});
     EXPECT_EQ(SceneManager::ActiveScene()->Name(), "First");
+}
+
+namespace {
+// Asks for a load from inside a frame: from its update in the given frame.
+class LoadsDuringUpdate : public Component {
+public:
+    std::uint64_t frame = 0;
+    std::string scene;
+    void Update() override {
+        if (Time::FrameCount() == frame) SceneManager::LoadScene(scene, LoadSceneMode::Additive);
+    }
+};
+}  // namespace
+
+TEST_F(ScenesTest, LoadAskedForDuringAFrameStartsInTheNextFrame) {
+    auto& asker = SceneObject::Create("Asker").AddComponent<LoadsDuringUpdate>();
+    asker.frame = 2;
+    asker.scene = "First";
+    // A load asked for by a scene-loaded handler, inside the scene step, waits a frame too.
+    std::vector<std::string> loadedAt;
+    SceneManager::SceneLoaded().Add([&](Scene& scene, LoadSceneMode) {
+        loadedAt.push_back(scene.Name() + "@" + std::to_string(Time::FrameCount()));
+        if (scene.Name() == "First") SceneManager::LoadScene("Second", LoadSceneMode::Additive);
+    });
+    Engine::RunFrames(2);
+    EXPECT_FALSE(Exists("FirstRoot")) << "asked for in frame 2's updates";
+    Engine::RunFrame();
+    EXPECT_TRUE(Exists("FirstRoot"));
+    EXPECT_FALSE(Exists("SecondRoot")) << "asked for in frame 3's scene step";
+    Engine::RunFrame();
+    EXPECT_EQ(loadedAt, (std::vector<std::string>{"First@3", "Second@4"}));
 }
 
 TEST_F(ScenesTest, SingleReplacesAllButSurvivorsAdditiveAdds) {

@@ -1,8 +1,11 @@
 #include "EngineFixture.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -152,4 +155,46 @@ TEST_F(TaskTest, InactiveOwnerCannotStartATask) {
     int counter = 0;
     EXPECT_EQ(owner.StartTask(Forever(counter)), 0u);
     EXPECT_EQ(counter, 0);
+}
+
+TEST_F(TaskTest, FailingTaskLogsAndEndsAlone) {
+    // A task may fail at once, after a wait, inside a task it awaits, or in its wait's condition:
+    // each time that task ends, its log line names the cause, and every other task goes on.
+    int siblingCounter = 0;
+    bool parentResumed = false;
+    bool afterCondition = false;
+    auto failsAtOnce = []() -> Task {
+        throw std::runtime_error("failed at once");
+        co_return;
+    };
+    auto failsLater = []() -> Task {
+        co_await NextFrame();
+        throw std::runtime_error("failed after a frame");
+    };
+    auto parent = [&]() -> Task {
+        co_await failsLater();
+        parentResumed = true;
+    };
+    const std::function<bool()> throwingCondition = [] () -> bool { throw std::runtime_error("condition failed"); };
+    auto waitsOnCondition = [&]() -> Task {
+        co_await Until(throwingCondition);
+        afterCondition = true;
+    };
+    Owner& owner = MakeOwner();
+    Log::SetEnabled(true);
+    testing::internal::CaptureStderr();
+    owner.StartTask(Forever(siblingCounter));
+    owner.StartTask(failsAtOnce());
+    owner.StartTask(parent());
+    owner.StartTask(waitsOnCondition());
+    Engine::RunFrames(3);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(siblingCounter, 4);
+    EXPECT_FALSE(parentResumed) << "the awaiting task ends with the one that failed";
+    EXPECT_FALSE(afterCondition);
+    EXPECT_EQ(TaskScheduler::Instance().Count(), 1u);
+    EXPECT_FALSE(owner.IsDestroyed());
+    for (const char* cause : {"failed at once", "failed after a frame", "condition failed"})
+        EXPECT_NE(log.find(cause), std::string::npos) << cause << " missing from: " << log;
 }

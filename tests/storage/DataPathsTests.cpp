@@ -1,5 +1,7 @@
 #include "engine/storage/DataPaths.h"
 
+#include "engine/core/AppIdentity.h"
+
 #include "engine/platform/Device.h"
 
 #include "support/TempFolder.h"
@@ -9,6 +11,8 @@
 #include <fstream>
 
 TEST(DataPaths, ResolvesOptionThenXdgThenHome) {
+    // The folder is named by the application's identity, never by the engine.
+    AppIdentity::Set({"Rhymes", "rhymes"});
     struct Case {
         std::optional<std::filesystem::path> option;
         std::string xdg, home;
@@ -17,10 +21,10 @@ TEST(DataPaths, ResolvesOptionThenXdgThenHome) {
     const Case cases[] = {
         {"/opt/data", "/xdg", "/home/u", "/opt/data"},
         {"relative/dir", "", "", "relative/dir"},
-        {std::filesystem::path(), "/xdg", "/home/u", "/xdg/songs"},
-        {std::nullopt, "/xdg", "/home/u", "/xdg/songs"},
-        {std::nullopt, "", "/home/u", "/home/u/.local/share/songs"},
-        {std::nullopt, "not/absolute", "/home/u", "/home/u/.local/share/songs"},
+        {std::filesystem::path(), "/xdg", "/home/u", "/xdg/rhymes"},
+        {std::nullopt, "/xdg", "/home/u", "/xdg/rhymes"},
+        {std::nullopt, "", "/home/u", "/home/u/.local/share/rhymes"},
+        {std::nullopt, "not/absolute", "/home/u", "/home/u/.local/share/rhymes"},
         {std::nullopt, "", "", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -33,6 +37,8 @@ TEST(DataPaths, ResolvesOptionThenXdgThenHome) {
         ASSERT_TRUE(folder.IsOk()) << folder.Error();
         EXPECT_EQ(folder->string(), *c.expected);
     }
+    AppIdentity::Set({});
+    EXPECT_FALSE(DataPaths::Resolve(std::nullopt, "/xdg", "/home/u")) << "no short name, no folder to guess";
 }
 
 TEST(DataPaths, SetDataFolderCreatesItAndPointsFreeSpaceThere) {

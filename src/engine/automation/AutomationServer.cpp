@@ -3,6 +3,7 @@
 #include "engine/automation/PointerActions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -10,7 +11,10 @@
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/Display.h"
 
+#include <cstdint>
 #include <istream>
+#include <limits>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -83,6 +87,16 @@ std::optional<KeyCode> KeyFromName(const std::string& name) {
     return it->second;
 }
 
+std::optional<NetworkReachability> ReachabilityFromName(const std::string& name) {
+    if (name == "none") return NetworkReachability::NotReachable;
+    if (name == "carrier") return NetworkReachability::ReachableViaCarrierDataNetwork;
+    if (name == "local") return NetworkReachability::ReachableViaLocalAreaNetwork;
+    return std::nullopt;
+}
+
+// Frame counts and limits are ints.
+constexpr int maxFrames = std::numeric_limits<int>::max();
+
 Json SceneAnswer() {
     Json answer;
     answer["frame"] = Time::FrameCount();
@@ -139,14 +153,17 @@ Json AutomationServer::DumpTree() {
 
 void AutomationServer::RegisterEngineCommands() {
     Register("frames", [](const Json& command) -> Result<Json> {
-        const int count = command.value("count", 1);
-        if (count < 0) return Fail("count must not be negative");
+        int count = 1;
+        if (auto read = JsonReader(command, "").Read("count", count, 0, maxFrames).Finish(); !read)
+            return read.TakeFailure();
         Engine::RunFrames(count);
         return FrameAnswer();
     });
     Register("waitActive", [](const Json& command) -> Result<Json> {
-        const std::string path = command.value("path", std::string());
-        const int limit = command.value("limit", 600);
+        std::string path;
+        int limit = 600;
+        if (auto read = JsonReader(command, "").Read("path", path).Read("limit", limit, 0, maxFrames).Finish(); !read)
+            return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
         const bool reached = Engine::RunUntil(
             [&] {
@@ -160,8 +177,10 @@ void AutomationServer::RegisterEngineCommands() {
     Register("tree", [](const Json&) -> Result<Json> { return DumpTree(); });
     Register("scenes", [](const Json&) -> Result<Json> { return SceneAnswer(); });
     Register("waitScene", [](const Json& command) -> Result<Json> {
-        const std::string name = command.value("name", std::string());
-        const int limit = command.value("limit", 600);
+        std::string name;
+        int limit = 600;
+        if (auto read = JsonReader(command, "").Read("name", name).Read("limit", limit, 0, maxFrames).Finish(); !read)
+            return read.TakeFailure();
         if (name.empty()) return Fail("missing \"name\"");
         const bool reached = Engine::RunUntil(
             [&] {
@@ -173,10 +192,14 @@ void AutomationServer::RegisterEngineCommands() {
         return SceneAnswer();
     });
     Register("key", [](const Json& command) -> Result<Json> {
-        const std::string name = command.value("key", std::string());
+        std::string name;
+        std::string action = "tap";
+        if (auto read = JsonReader(command, "").Read("key", name).Read("action", action).Finish(); !read)
+            return read.TakeFailure();
         const auto key = KeyFromName(name);
         if (!key) return Fail("unknown key '" + name + "'");
-        const std::string action = command.value("action", std::string("tap"));
+        if (action != "press" && action != "release" && action != "tap")
+            return Fail("action must be press, release or tap");
         if (action == "press" || action == "tap") Input::PressKey(*key);
         if (action == "tap") {
             Engine::RunFrame();
@@ -184,57 +207,71 @@ void AutomationServer::RegisterEngineCommands() {
             Engine::RunFrame();
         } else if (action == "release") {
             Input::ReleaseKey(*key);
-        } else if (action != "press") {
-            return Fail("action must be press, release or tap");
         }
         return FrameAnswer();
     });
     Register("device", [](const Json& command) -> Result<Json> {
-        DeviceOverrides::Enable();
-        if (command.contains("reachability")) {
-            const std::string value = command["reachability"].get<std::string>();
-            if (value == "none")
-                DeviceOverrides::SetReachability(NetworkReachability::NotReachable);
-            else if (value == "carrier")
-                DeviceOverrides::SetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
-            else if (value == "local")
-                DeviceOverrides::SetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
-            else
-                return Fail("reachability must be none, carrier or local");
+        std::string reachability;
+        std::int64_t freeMegabytes = 0;
+        std::vector<std::string> installed;
+        if (auto read = JsonReader(command, "")
+                            .Read("reachability", reachability)
+                            .Read("freeMegabytes", freeMegabytes)
+                            .Read("installed", installed)
+                            .Finish();
+            !read)
+            return read.TakeFailure();
+        const auto given = [&](const char* name) {
+            const auto member = command.find(name);
+            return member != command.end() && !member->is_null();
+        };
+        std::optional<NetworkReachability> network;
+        if (given("reachability")) {
+            network = ReachabilityFromName(reachability);
+            if (!network) return Fail("reachability must be none, carrier or local");
         }
-        if (command.contains("freeMegabytes"))
-            DeviceOverrides::SetFreeMegabytes(command["freeMegabytes"].get<std::int64_t>());
-        if (command.contains("installed"))
-            DeviceOverrides::SetInstalledApplications(command["installed"].get<std::vector<std::string>>());
+        DeviceOverrides::Enable();
+        if (network) DeviceOverrides::SetReachability(*network);
+        if (given("freeMegabytes")) DeviceOverrides::SetFreeMegabytes(freeMegabytes);
+        if (given("installed")) DeviceOverrides::SetInstalledApplications(installed);
         Json answer;
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
         return answer;
     });
     Register("click", [](const Json& command) -> Result<Json> {
-        const std::string path = command.value("path", std::string());
+        std::string path;
+        if (auto read = JsonReader(command, "").Read("path", path).Finish(); !read) return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
         if (auto status = PointerActions::Click(path); !status) return status.TakeFailure();
         return FrameAnswer();
     });
     Register("drag", [](const Json& command) -> Result<Json> {
-        const std::string path = command.value("path", std::string());
+        std::string path;
+        float dx = 0, dy = 0;
+        int frames = 10;
+        if (auto read = JsonReader(command, "")
+                            .Read("path", path)
+                            .Read("dx", dx)
+                            .Read("dy", dy)
+                            .Read("frames", frames, 1, maxFrames)
+                            .Finish();
+            !read)
+            return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
-        const int frames = command.value("frames", 10);
-        if (frames < 1) return Fail("frames must be at least 1");
-        if (auto status = PointerActions::Drag(path, command.value("dx", 0.0f), command.value("dy", 0.0f), frames);
-            !status)
-            return status.TakeFailure();
+        if (auto status = PointerActions::Drag(path, dx, dy, frames); !status) return status.TakeFailure();
         return FrameAnswer();
     });
     Register("type", [](const Json& command) -> Result<Json> {
-        const std::string path = command.value("path", std::string());
+        std::string path, text;
+        if (auto read = JsonReader(command, "").Read("path", path).Read("text", text).Finish(); !read)
+            return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
-        if (auto status = PointerActions::Type(path, command.value("text", std::string())); !status)
-            return status.TakeFailure();
+        if (auto status = PointerActions::Type(path, text); !status) return status.TakeFailure();
         return FrameAnswer();
     });
     Register("screenshot", [](const Json& command) -> Result<Json> {
-        const std::string file = command.value("file", std::string());
+        std::string file;
+        if (auto read = JsonReader(command, "").Read("file", file).Finish(); !read) return read.TakeFailure();
         if (file.empty()) return Fail("missing \"file\"");
         if (auto status = PointerActions::Screenshot(file); !status) return status.TakeFailure();
         Json answer;
@@ -251,16 +288,35 @@ namespace {
 // Object names come from content; a name that is not valid UTF-8 is shown with replacement marks
 // rather than ending the session.
 std::string Text(const Json& answer) { return answer.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Commands are a few levels deep. Copying and printing a JSON value recurse once per level, so a
+// line nested 100,000 levels deep would overflow the stack when its "id" is echoed: such a line is
+// refused while it is parsed (the parser itself keeps its levels on the heap).
+constexpr int maxNesting = 64;
+
+Result<Json> ParseCommand(const std::string& line) {
+    bool tooDeep = false;
+    const Json::parser_callback_t limitNesting = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= maxNesting) tooDeep = true;
+        return !tooDeep;
+    };
+    Json command = Json::parse(line, limitNesting, false);
+    if (tooDeep) return Fail("nested deeper than " + std::to_string(maxNesting) + " levels");
+    if (command.is_discarded() || !command.is_object()) return Fail("not a JSON object");
+    return command;
+}
 }  // namespace
 
 std::string AutomationServer::HandleLine(const std::string& line) {
     Json answer;
-    const Json command = Json::parse(line, nullptr, false);
-    if (command.is_discarded() || !command.is_object()) {
+    const Result<Json> parsed = ParseCommand(line);
+    if (!parsed) {
         answer["ok"] = false;
-        answer["error"] = "not a JSON object";
+        answer["error"] = parsed.Error();
         return Text(answer);
     }
+    const Json& command = parsed.Value();
     if (command.contains("id")) answer["id"] = command["id"];
     const auto name = command.find("cmd");
     if (name == command.end() || !name->is_string()) {

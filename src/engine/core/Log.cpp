@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/AppIdentity.h"
+
 #include <cstdio>
 
 namespace {
@@ -20,5 +22,9 @@ void Log::Write(Level level, std::string_view text) {
 }
 
 void Log::WriteNotice(std::string_view text) {
-    std::fprintf(stderr, "songs: %.*s\n", static_cast<int>(text.size()), text.data());
+    const std::string& program = AppIdentity::Current().shortName;
+    if (program.empty())
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+    else
+        std::fprintf(stderr, "%s: %.*s\n", program.c_str(), static_cast<int>(text.size()), text.data());
 }

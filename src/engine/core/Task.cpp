@@ -5,16 +5,41 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
     std::coroutine_handle<promise_type> handle) noexcept {
     promise_type& promise = handle.promise();
-    if (promise.continuation) {
+    if (promise.continuation && !(promise.record && promise.record->failed)) {
         if (promise.record) promise.record->leaf = promise.continuation;
         return promise.continuation;
     }
     if (promise.record) promise.record->finished = true;
     return std::noop_coroutine();
+}
+
+namespace {
+std::string Describe(const std::exception_ptr& exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception that is not a std::exception";
+    }
+}
+
+void LogFailure(const TaskRecord* record, const std::exception_ptr& exception) {
+    const Component* owner = record ? record->owner : nullptr;
+    Log::Error("task {} of '{}' failed and ends: {}", record ? record->id : 0,
+               owner ? owner->Object().name : std::string("no owner"), Describe(exception));
+}
+}  // namespace
+
+void Task::promise_type::unhandled_exception() noexcept {
+    LogFailure(record, std::current_exception());
+    if (record) record->failed = true;
 }
 
 Task& Task::operator=(Task&& other) noexcept {
@@ -140,6 +165,16 @@ bool TaskScheduler::IsDue(const TaskRecord& record) const {
     }
 }
 
+bool TaskScheduler::IsDueOrFailed(TaskRecord& record) const {
+    try {
+        return IsDue(record);
+    } catch (...) {
+        LogFailure(&record, std::current_exception());
+        record.failed = true;
+        return false;
+    }
+}
+
 void TaskScheduler::ResumeWaiting() {
     ++iterating;
     const std::size_t count = records.size();
@@ -149,9 +184,9 @@ void TaskScheduler::ResumeWaiting() {
         // A condition runs inside its task: one that drops the task (by destroying its owner)
         // must not free the frame it reads, so the frame goes only after the check.
         ++record->resuming;
-        const bool due = IsDue(*record);
+        const bool due = IsDueOrFailed(*record);
         --record->resuming;
-        if (record->dropped) {
+        if (record->dropped || record->failed) {
             Finish(*record);
             continue;
         }

@@ -7,11 +7,11 @@
 //   co_await Until(predicate);   predicate checked once per frame, from the next frame on
 //   co_await OtherTask();        the other task runs at once, inside this one; resumed when it ends
 // A task is dropped (its frames destroyed) when its owner's object is destroyed or deactivated.
-// Everything runs on the main thread.
+// An exception escaping a task, or its wait's condition, is logged and ends that task alone; the
+// tasks awaiting it end with it. Everything runs on the main thread.
 
 #include <coroutine>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -37,7 +37,8 @@ public:
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception() { std::terminate(); }
+        // A failure ends the whole task (every coroutine awaiting this one too), never the program.
+        void unhandled_exception() noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -118,6 +119,7 @@ struct TaskRecord {
     TaskWait wait;
     bool finished = false;
     bool dropped = false;
+    bool failed = false;  // an exception escaped: no coroutine of the task resumes again
     int resuming = 0;
 };
 
@@ -144,6 +146,8 @@ private:
     void Finish(TaskRecord& record);
     void Compact();
     bool IsDue(const TaskRecord& record) const;
+    // A condition that throws fails its task.
+    bool IsDueOrFailed(TaskRecord& record) const;
 
     std::vector<std::unique_ptr<TaskRecord>> records;
     TaskId nextId = 0;

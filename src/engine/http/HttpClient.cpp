@@ -1,6 +1,7 @@
 #include "engine/http/HttpClient.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 
@@ -401,7 +402,8 @@ std::shared_ptr<HttpRequest> HttpClient::MakeRequest(HttpMethod method, const st
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Songs");
+    if (const std::string& agent = AppIdentity::Current().name; !agent.empty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, agent.c_str());
     for (const auto& [name, value] : options.headers) {
         // "Name;" sends a header with an empty value; "Name:" removes one curl would add.
         std::string line = value.empty() ? name + ":" : name + ": " + value;

@@ -1,6 +1,7 @@
 #include "engine/platform/Device.h"
 
 #include "BuildSettings.h"
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/FileSystem.h"
@@ -46,9 +47,8 @@ std::atomic<bool> quitRequested{false};
 std::atomic<bool> screenSleepDisabled{false};
 std::atomic<bool> multiTouchEnabled{true};
 
-// Mixes the machine's identifier with this application's name so the raw machine id never leaves
-// the process and other applications cannot correlate ours with theirs.
-constexpr std::string_view applicationSalt = "songs";
+// The machine's identifier is mixed with the application's short name so the raw machine id never
+// leaves the process and other applications cannot correlate ours with theirs.
 constexpr const char* identifierFileName = "device-id";
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
@@ -77,13 +77,14 @@ std::string ReadFirstLine(const std::filesystem::path& path) {
 }
 
 std::string IdentifierFromMachineId() {
+    const std::string& salt = AppIdentity::Current().shortName;
     for (const char* source : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         std::string machineId = ReadFirstLine(source);
         if (!IsHexIdentifier(machineId)) continue;
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
         if (!HMAC(EVP_sha256(), machineId.data(), static_cast<int>(machineId.size()),
-                  reinterpret_cast<const unsigned char*>(applicationSalt.data()), applicationSalt.size(), digest,
+                  reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), digest,
                   &length) ||
             length < 16)
             continue;

@@ -2,6 +2,7 @@
 // A desktop window on SDL2 that shows frames drawn in memory by the Renderer, and the source of the
 // platform events. Main thread only. Works with SDL_VIDEODRIVER=dummy (no display) as well.
 
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Result.h"
 #include "engine/platform/PlatformEvents.h"
 #include "engine/platform/RenderTypes.h"
@@ -16,7 +17,7 @@ struct SDL_Window;
 enum class WindowResizing { Resizable, Fixed };
 
 struct WindowOptions {
-    std::string title = "Songs";
+    std::string title = AppIdentity::Current().name;
     int width = 1280;  // in window units (pixels on most desktops)
     int height = 720;
     WindowResizing resizing = WindowResizing::Resizable;

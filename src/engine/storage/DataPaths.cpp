@@ -1,5 +1,6 @@
 #include "engine/storage/DataPaths.h"
 
+#include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 
@@ -8,8 +9,6 @@
 #include <system_error>
 
 namespace {
-constexpr const char* applicationFolder = "songs";
-
 std::mutex mutex;
 std::filesystem::path dataFolder;
 
@@ -22,6 +21,8 @@ std::string_view Environment(const char* name) {
 Result<std::filesystem::path> DataPaths::Resolve(const std::optional<std::filesystem::path>& dataDirOption,
                                                  std::string_view xdgDataHome, std::string_view home) {
     if (dataDirOption && !dataDirOption->empty()) return *dataDirOption;
+    const std::string& applicationFolder = AppIdentity::Current().shortName;
+    if (applicationFolder.empty()) return Fail("no data folder: give --data-dir (the application has no short name)");
     std::filesystem::path xdg(xdgDataHome);
     if (xdg.is_absolute()) return xdg / applicationFolder;
     if (!home.empty()) return std::filesystem::path(home) / ".local" / "share" / applicationFolder;

@@ -1,6 +1,7 @@
 #pragma once
 // The application's persistent data folder: the --data-dir value if given, else
-// $XDG_DATA_HOME/songs, else $HOME/.local/share/songs. Created when set.
+// $XDG_DATA_HOME/<short name>, else $HOME/.local/share/<short name>, the short name being the
+// application's (AppIdentity). Created when set.
 
 #include "engine/core/Result.h"
 
