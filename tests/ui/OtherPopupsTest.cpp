@@ -68,6 +68,22 @@ TEST_F(PopupTest, WifiBoxSpeaksTheCurrentLanguageAndHidesBeforeItsAction) {
     EXPECT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 0);
 }
 
+TEST_F(PopupTest, ClosingOneOfTwoWifiBoxesClosesEveryCopy) {
+    int close = 0;
+    WifiMessageBoxPopup::Show(nullptr, [&] { ++close; });
+    WifiMessageBoxPopup::Show(nullptr, [&] { ++close; });
+    ASSERT_TRUE(WaitActive("WifiMessagePopup/Panel"));
+    ASSERT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 2);
+    // Both copies sit at the same path; the one loaded last is on top and takes the press.
+    const Rect closeRect = RectTransform::RectOf(*AutomationServer::FindByPath("WifiMessagePopup/Panel/ButtonGroup/CloseButton"));
+    Input::PointerDown(closeRect.x + closeRect.width / 2, closeRect.y + closeRect.height / 2);
+    Input::PointerUp(closeRect.x + closeRect.width / 2, closeRect.y + closeRect.height / 2);
+    Engine::RunFrames(2);
+    EXPECT_EQ(close, 1);
+    EXPECT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 0) << "the copies are one box: all of them go";
+    EXPECT_TRUE(BackButtonKeyBinding::backButtonStack.empty());
+}
+
 TEST_F(PopupTest, LoadingPopupRunsItsActionWhenItStartsAndGoesWithTheNextSingleLoad) {
     int loaded = 0;
     LoadingPopup::Show([&] { ++loaded; });
