@@ -172,6 +172,67 @@ TEST_F(PopupTest, BackKeyPressesOnlyTheButtonBoundLast) {
     EXPECT_EQ(second, 1);
 }
 
+TEST_F(PopupTest, DisablingABindingBelowTheTopLeavesTheTopAnswering) {
+    SceneObject& canvas = Canvas2D("Canvas");
+    int first = 0, second = 0;
+    SceneObject& a = SceneObject::Create("A", &canvas);
+    a.AddComponent<Button>().onClick.Add([&] { ++first; });
+    a.AddComponent<BackButtonKeyBinding>();
+    SceneObject& b = SceneObject::Create("B", &canvas);
+    b.AddComponent<Button>().onClick.Add([&] { ++second; });
+    b.AddComponent<BackButtonKeyBinding>();
+    Engine::RunFrame();
+
+    a.SetActive(false);  // below the top: B still answers
+    BackKey();
+    EXPECT_EQ(second, 1);
+    a.SetActive(true);  // enabled again: now on top
+    BackKey();
+    EXPECT_EQ(first, 1);
+    SceneObject::Destroy(&a);  // destroyed on top: B answers again
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(BackButtonKeyBinding::backButtonStack.size(), 1u);
+}
+
+TEST_F(PopupTest, OneBackKeyPressDoesOneThing) {
+    // A managed popup open over a scene whose back button is bound: the press closes the popup
+    // only; the next press goes to the bound button.
+    PopupManager& manager = MakeManager();
+    int back = 0;
+    SceneObject& scene = SceneObject::Create("SceneBack", manager.Object().Parent());
+    scene.AddComponent<Button>().onClick.Add([&] { ++back; });
+    scene.AddComponent<BackButtonKeyBinding>();
+    Engine::RunFrame();
+    manager.OpenWithOkButton("Hello", nullptr);
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_FALSE(manager.okPopupObj->IsActiveSelf());
+    EXPECT_EQ(back, 0) << "the press that closed the popup pressed the bound button too";
+    BackKey();
+    EXPECT_EQ(back, 1);
+
+    // Down and up within one frame: still one thing.
+    manager.OpenWithOkButton("Hello", nullptr);
+    Engine::RunFrame();
+    Input::PressKey(KeyCode::Escape);
+    Input::ReleaseKey(KeyCode::Escape);
+    Engine::RunFrame();
+    EXPECT_FALSE(manager.okPopupObj->IsActiveSelf());
+    EXPECT_EQ(back, 1);
+
+    // An exit popup takes the press the same way.
+    SceneObject& exit = SceneObject::Create("Exit", manager.Object().Parent());
+    exit.AddComponent<ExitPopup>();
+    Engine::RunFrame();
+    exit.SetActive(true);
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_FALSE(exit.IsActiveSelf());
+    EXPECT_EQ(back, 1);
+}
+
 TEST_F(PopupTest, ExitPopupStartsHiddenAndTheBackKeyClosesExitPopups) {
     SceneObject& canvas = Canvas2D("Canvas");
     SceneObject& exit = SceneObject::Create("Exit", &canvas);
