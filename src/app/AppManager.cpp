@@ -1,6 +1,14 @@
 #include "app/AppManager.h"
 
+#include "engine/core/SceneObject.h"
+
 void AppManager::OnCreate() {
+    // The first scene loaded again over a live manager (going back from the intro, a second
+    // restart in the same frame) brings a second one: it goes at once, before it sets anything up.
+    if (_instance && _instance != this && !_instance->IsDestroyed()) {
+        SceneObject::Destroy(&Object());
+        return;
+    }
     _instance = this;
     CommonAppManager::OnCreate();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// This application's manager; every other part reaches it through _instance.
+// This application's manager; every other part reaches it through _instance. Only one is live: a
+// manager created while another lives removes its own object.
 
 #include "app/CommonAppManager.h"
 

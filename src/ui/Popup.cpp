@@ -2,7 +2,10 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
+#include "ui/BackButtonKeyBinding.h"
 
 void Popup::Update() {
-    if (Input::GetKeyDown(KeyCode::Escape)) Object().SetActive(false);
+    if (!Input::GetKeyDown(KeyCode::Escape)) return;
+    BackButtonKeyBinding::TakePress();
+    Object().SetActive(false);
 }

@@ -1,5 +1,6 @@
 #include "ui/WifiMessageBoxPopup.h"
 
+#include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "masterdata/LocalizedTextManager.h"
@@ -10,9 +11,11 @@ void WifiMessageBoxPopup::Show(Action clickOption, Action clickClose) {
     SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
 }
 
+// Requests made in one frame load one copy each; they are one box, so every copy goes (unloading
+// by name would take the first copy, which may be another one, and leave this one loaded).
 void WifiMessageBoxPopup::Hide() {
     Object().SetActive(false);
-    SceneManager::UnloadScene(SceneName);
+    for (Scene* scene : SceneManager::GetScenesByName(SceneName)) SceneManager::UnloadScene(*scene);
 }
 
 void WifiMessageBoxPopup::OnClickOptionButton() {

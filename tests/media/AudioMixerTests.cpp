@@ -1,6 +1,8 @@
 #include "engine/media/AudioMixer.h"
 #include "engine/media/GeneratedSounds.h"
 
+#include "CountedAllocations.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -167,6 +170,95 @@ TEST(AudioMixer, StopAndDestroyEndEveryVoiceOfTheSource) {
     m->SetClip(m.source, nullptr);
     m->Play(m.source);
     EXPECT_FALSE(m->IsPlaying(m.source));
+}
+
+namespace {
+// One mix on a thread of its own, as the sound card's callback runs it: what it allocated and
+// released there.
+AllocationCount RenderOnAudioThread(AudioMixer& mixer, int frames) {
+    AllocationCount count;
+    std::thread([&] {
+        std::vector<float> out(static_cast<std::size_t>(frames) * AudioClip::channels);
+        CountedAllocations counted;
+        mixer.Render(out.data(), frames);
+        count = counted.Count();
+    }).join();
+    return count;
+}
+}  // namespace
+
+TEST(AudioMixer, TheAudioThreadNeverAllocatesNorReleasesAClip) {
+    // Each case hands clips over and keeps only a watch on them; none may go on the audio thread,
+    // and each one that has stopped sounding goes once the main thread collects.
+    using Watches = std::vector<std::weak_ptr<const AudioClip>>;
+    auto handOver = [](Watches& watches, double seconds) {
+        auto clip = Constant(0.01f, seconds);
+        watches.push_back(clip);
+        return clip;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(AudioMixer&, Watches&)> prepare;
+        std::size_t stillSounding;  // watched clips still playing after the mix
+    };
+    const Case cases[] = {
+        {"a one-shot refused while every voice is a source's clip",
+         [&](AudioMixer& mixer, Watches& watches) {
+             for (int i = 0; i < AudioMixer::maxVoices; ++i) {
+                 const AudioSourceId source = mixer.CreateSource();
+                 mixer.SetClip(source, Constant(0.01f, 10));
+                 mixer.Play(source);
+             }
+             mixer.Advance(frameTime);
+             mixer.PlayOneShot(1, handOver(watches, 1));
+         },
+         0},
+        {"the oldest one-shot evicted",
+         [&](AudioMixer& mixer, Watches& watches) {
+             const AudioSourceId source = mixer.CreateSource();
+             for (int i = 0; i <= AudioMixer::maxVoices; ++i) mixer.PlayOneShot(source, handOver(watches, 10));
+         },
+         AudioMixer::maxVoices},
+        {"clips that play out in the mix",
+         [&](AudioMixer& mixer, Watches& watches) {
+             for (int i = 0; i < AudioMixer::maxVoices; ++i) {
+                 const AudioSourceId source = mixer.CreateSource();
+                 mixer.SetClip(source, handOver(watches, 0.001));
+                 mixer.Play(source);
+                 mixer.SetClip(source, nullptr);
+                 mixer.PlayOneShot(source, handOver(watches, 0.001));
+             }
+         },
+         0},
+        {"volumes of new sources, a restart, a stop and a destroyed source",
+         [&](AudioMixer& mixer, Watches& watches) {
+             for (int i = 0; i < 40; ++i) mixer.SetVolume(mixer.CreateSource(), 0.5f);
+             const AudioSourceId restarted = mixer.CreateSource(), stopped = mixer.CreateSource(), gone = mixer.CreateSource();
+             mixer.SetClip(restarted, handOver(watches, 10));
+             mixer.Play(restarted);
+             mixer.SetClip(restarted, handOver(watches, 10));
+             mixer.Play(restarted);
+             mixer.PlayOneShot(stopped, handOver(watches, 10));
+             mixer.Stop(stopped);
+             mixer.PlayOneShot(gone, handOver(watches, 10));
+             mixer.DestroySource(gone);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mixer = AudioMixer::CreateNull();
+        Watches watches;
+        c.prepare(*mixer, watches);
+        const AllocationCount counted = RenderOnAudioThread(*mixer, 1024);
+        EXPECT_EQ(counted.allocations, 0);
+        EXPECT_EQ(counted.releases, 0);
+        for (const auto& watch : watches) EXPECT_FALSE(watch.expired()) << "a clip was released on the audio thread";
+        mixer->Advance(0);  // the main thread collects
+        std::size_t alive = 0;
+        for (const auto& watch : watches) alive += watch.expired() ? 0 : 1;
+        EXPECT_EQ(alive, c.stillSounding);
+    }
 }
 
 TEST(AudioMixer, DeviceOutputPlaysOutLikeTheNullOutput) {

@@ -151,6 +151,35 @@ TEST_F(ShellTest, RestartKeepsOneOfEachAndReusesSurvivors) {
     EXPECT_EQ(link->sendMassage.Count(), 1u) << "the old manager unsubscribed";
 }
 
+TEST_F(ShellTest, AManagerSceneLoadedOverALiveManagerKeepsOneOfEach) {
+    struct Case {
+        const char* name;
+        void (*load)(AppManager&);
+    };
+    const Case cases[] = {
+        {"going back from the intro", [](AppManager& live) { live.BeforeSceneChange(); }},
+        {"two restarts in one frame",
+         [](AppManager& live) {
+             live.ReStartApplication();
+             live.ReStartApplication();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        Start();
+        c.load(*AppManager::_instance);
+        Engine::RunFrames(6);
+        ASSERT_NE(AppManager::_instance, nullptr);
+        EXPECT_FALSE(AppManager::_instance->IsDestroyed());
+        EXPECT_EQ(FindObjectsOfType<AppManager>(IncludeInactive::Yes).size(), 1u);
+        EXPECT_EQ(FindObjectsOfType<SoundManager>(IncludeInactive::Yes).size(), 1u);
+        EXPECT_EQ(FindObjectsOfType<WebRequestManager>(IncludeInactive::Yes).size(), 1u);
+        EXPECT_EQ(SoundManager::instance, AppManager::_instance->GetComponent<SoundManager>());
+        EXPECT_EQ(FindObjectOfType<UrlSchemeManager>()->sendMassage.Count(), 1u);
+    }
+}
+
 TEST_F(ShellTest, LauncherMessageIsTakenAtStart) {
     UrlSchemeManager::launcherInbox = "Launcher?acc-42?638000000000000000";
     Start();

@@ -68,6 +68,22 @@ TEST_F(PopupTest, WifiBoxSpeaksTheCurrentLanguageAndHidesBeforeItsAction) {
     EXPECT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 0);
 }
 
+TEST_F(PopupTest, ClosingOneOfTwoWifiBoxesClosesEveryCopy) {
+    int close = 0;
+    WifiMessageBoxPopup::Show(nullptr, [&] { ++close; });
+    WifiMessageBoxPopup::Show(nullptr, [&] { ++close; });
+    ASSERT_TRUE(WaitActive("WifiMessagePopup/Panel"));
+    ASSERT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 2);
+    // Both copies sit at the same path; the one loaded last is on top and takes the press.
+    const Rect closeRect = RectTransform::RectOf(*AutomationServer::FindByPath("WifiMessagePopup/Panel/ButtonGroup/CloseButton"));
+    Input::PointerDown(closeRect.x + closeRect.width / 2, closeRect.y + closeRect.height / 2);
+    Input::PointerUp(closeRect.x + closeRect.width / 2, closeRect.y + closeRect.height / 2);
+    Engine::RunFrames(2);
+    EXPECT_EQ(close, 1);
+    EXPECT_EQ(Loaded(WifiMessageBoxPopup::SceneName), 0) << "the copies are one box: all of them go";
+    EXPECT_TRUE(BackButtonKeyBinding::backButtonStack.empty());
+}
+
 TEST_F(PopupTest, LoadingPopupRunsItsActionWhenItStartsAndGoesWithTheNextSingleLoad) {
     int loaded = 0;
     LoadingPopup::Show([&] { ++loaded; });
@@ -154,6 +170,67 @@ TEST_F(PopupTest, BackKeyPressesOnlyTheButtonBoundLast) {
     BackKey();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
+}
+
+TEST_F(PopupTest, DisablingABindingBelowTheTopLeavesTheTopAnswering) {
+    SceneObject& canvas = Canvas2D("Canvas");
+    int first = 0, second = 0;
+    SceneObject& a = SceneObject::Create("A", &canvas);
+    a.AddComponent<Button>().onClick.Add([&] { ++first; });
+    a.AddComponent<BackButtonKeyBinding>();
+    SceneObject& b = SceneObject::Create("B", &canvas);
+    b.AddComponent<Button>().onClick.Add([&] { ++second; });
+    b.AddComponent<BackButtonKeyBinding>();
+    Engine::RunFrame();
+
+    a.SetActive(false);  // below the top: B still answers
+    BackKey();
+    EXPECT_EQ(second, 1);
+    a.SetActive(true);  // enabled again: now on top
+    BackKey();
+    EXPECT_EQ(first, 1);
+    SceneObject::Destroy(&a);  // destroyed on top: B answers again
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(BackButtonKeyBinding::backButtonStack.size(), 1u);
+}
+
+TEST_F(PopupTest, OneBackKeyPressDoesOneThing) {
+    // A managed popup open over a scene whose back button is bound: the press closes the popup
+    // only; the next press goes to the bound button.
+    PopupManager& manager = MakeManager();
+    int back = 0;
+    SceneObject& scene = SceneObject::Create("SceneBack", manager.Object().Parent());
+    scene.AddComponent<Button>().onClick.Add([&] { ++back; });
+    scene.AddComponent<BackButtonKeyBinding>();
+    Engine::RunFrame();
+    manager.OpenWithOkButton("Hello", nullptr);
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_FALSE(manager.okPopupObj->IsActiveSelf());
+    EXPECT_EQ(back, 0) << "the press that closed the popup pressed the bound button too";
+    BackKey();
+    EXPECT_EQ(back, 1);
+
+    // Down and up within one frame: still one thing.
+    manager.OpenWithOkButton("Hello", nullptr);
+    Engine::RunFrame();
+    Input::PressKey(KeyCode::Escape);
+    Input::ReleaseKey(KeyCode::Escape);
+    Engine::RunFrame();
+    EXPECT_FALSE(manager.okPopupObj->IsActiveSelf());
+    EXPECT_EQ(back, 1);
+
+    // An exit popup takes the press the same way.
+    SceneObject& exit = SceneObject::Create("Exit", manager.Object().Parent());
+    exit.AddComponent<ExitPopup>();
+    Engine::RunFrame();
+    exit.SetActive(true);
+    Engine::RunFrame();
+    BackKey();
+    EXPECT_FALSE(exit.IsActiveSelf());
+    EXPECT_EQ(back, 1);
 }
 
 TEST_F(PopupTest, ExitPopupStartsHiddenAndTheBackKeyClosesExitPopups) {

@@ -9,10 +9,7 @@ namespace {
 constexpr int nullBlockFrames = 1024;
 }
 
-AudioMixer::AudioMixer(AudioOutputKind kind) : output(kind) {
-    voices.reserve(maxVoices + 1);
-    done.reserve(maxVoices + 1);
-}
+AudioMixer::AudioMixer(AudioOutputKind kind) : output(kind) { voices.reserve(maxVoices); }
 
 AudioMixer::~AudioMixer() { device.reset(); }
 
@@ -38,7 +35,7 @@ AudioSourceId AudioMixer::CreateSource() {
 
 void AudioMixer::DestroySource(AudioSourceId source) {
     if (sources.erase(source) == 0) return;
-    Post({Command::Kind::Destroy, source, nullptr, 1, 0});
+    Post({.kind = Command::Kind::Destroy, .source = source});
 }
 
 void AudioMixer::SetClip(AudioSourceId source, std::shared_ptr<const AudioClip> clip) {
@@ -56,7 +53,7 @@ void AudioMixer::SetVolume(AudioSourceId source, float volume) {
     if (found == sources.end()) return;
     volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
     found->second.volume = volume;
-    Post({Command::Kind::Volume, source, nullptr, volume, 0});
+    Post({.kind = Command::Kind::Volume, .source = source, .value = volume});
 }
 
 float AudioMixer::Volume(AudioSourceId source) const {
@@ -71,7 +68,12 @@ void AudioMixer::Play(AudioSourceId source) {
     state.generation = nextGeneration++;
     state.playing = state.clip != nullptr && state.clip->Frames() > 0;
     // Without a clip this still ends a clip that plays, as restarting with nothing would.
-    Post({Command::Kind::Play, source, state.playing ? state.clip : nullptr, state.volume, state.generation});
+    Command play{.kind = Command::Kind::Play, .source = source, .value = state.volume, .generation = state.generation};
+    if (state.playing) {
+        play.clip = state.clip.get();
+        play.token = Hold(state.clip);
+    }
+    Post(play);
 }
 
 void AudioMixer::Stop(AudioSourceId source) {
@@ -79,7 +81,7 @@ void AudioMixer::Stop(AudioSourceId source) {
     if (found == sources.end()) return;
     found->second.playing = false;
     found->second.generation = nextGeneration++;  // a late "finished" of the old clip changes nothing
-    Post({Command::Kind::Stop, source, nullptr, 1, 0});
+    Post({.kind = Command::Kind::Stop, .source = source});
 }
 
 bool AudioMixer::IsPlaying(AudioSourceId source) {
@@ -89,28 +91,43 @@ bool AudioMixer::IsPlaying(AudioSourceId source) {
 }
 
 void AudioMixer::PlayOneShot(AudioSourceId source, std::shared_ptr<const AudioClip> clip, float volumeScale) {
-    if (!clip || clip->Frames() == 0 || sources.find(source) == sources.end()) return;
+    auto found = sources.find(source);
+    if (!clip || clip->Frames() == 0 || found == sources.end()) return;
     volumeScale = std::isnan(volumeScale) ? 0.0f : std::max(volumeScale, 0.0f);
-    Post({Command::Kind::OneShot, source, std::move(clip), volumeScale, 0});
+    const AudioClip* sound = clip.get();
+    Post({.kind = Command::Kind::OneShot,
+          .source = source,
+          .clip = sound,
+          .token = Hold(std::move(clip)),
+          .value = volumeScale,
+          .sourceVolume = found->second.volume});
 }
 
-void AudioMixer::Post(Command command) {
+AudioMixer::VoiceToken AudioMixer::Hold(std::shared_ptr<const AudioClip> clip) {
+    const VoiceToken token = nextToken++;
+    held.emplace(token, std::move(clip));
+    return token;
+}
+
+void AudioMixer::Post(const Command& command) {
     std::lock_guard lock(queueMutex);
-    pending.push_back(std::move(command));
+    pending.push_back(command);
+    if (dropped.capacity() < held.size()) dropped.reserve(std::max(held.size(), 2 * dropped.capacity()));
 }
 
 void AudioMixer::Collect() {
-    std::vector<Finished> reported;
     {
         std::lock_guard lock(queueMutex);
-        reported.swap(finished);
+        collecting.assign(dropped.begin(), dropped.end());
+        dropped.clear();
     }
-    for (const Finished& f : reported) {
-        if (f.generation == 0) continue;
-        auto found = sources.find(f.source);
-        if (found != sources.end() && found->second.generation == f.generation) found->second.playing = false;
+    for (const Dropped& d : collecting) {
+        held.erase(d.token);  // the clip's last holder may be here: released on the main thread
+        if (d.generation == 0) continue;
+        auto found = sources.find(d.source);
+        if (found != sources.end() && found->second.generation == d.generation) found->second.playing = false;
     }
-    // `reported` releases the finished clips here, on the main thread.
+    collecting.clear();
 }
 
 void AudioMixer::Advance(double seconds) {
@@ -135,74 +152,83 @@ void AudioMixer::SetCapture(bool enabled) {
     if (!capture) captured.clear();
 }
 
-void AudioMixer::RemoveVoices(AudioSourceId source) {
-    for (Voice& v : voices)
-        if (v.source == source) done.push_back({v.source, v.generation, std::move(v.clip)});
-    std::erase_if(voices, [&](const Voice& v) { return v.source == source; });
+void AudioMixer::Drop(const Voice& voice) { dropped.push_back({voice.source, voice.generation, voice.token}); }
+
+void AudioMixer::DropVoices(AudioSourceId source, bool oneShotsToo) {
+    std::erase_if(voices, [&](const Voice& v) {
+        const bool goes = v.source == source && (oneShotsToo || v.generation != 0);
+        if (goes) Drop(v);
+        return goes;
+    });
 }
 
-void AudioMixer::Apply(Command& c) {
+bool AudioMixer::MakeRoom() {
+    if (static_cast<int>(voices.size()) < maxVoices) return true;
+    auto oldest = std::find_if(voices.begin(), voices.end(), [](const Voice& v) { return v.generation == 0; });
+    if (oldest == voices.end()) return false;
+    Drop(*oldest);
+    voices.erase(oldest);
+    return true;
+}
+
+void AudioMixer::Apply(const Command& c) {
     switch (c.kind) {
         case Command::Kind::Volume:
-            renderVolume[c.source] = c.value;
+            for (Voice& v : voices)
+                if (v.source == c.source) v.volume = c.value;
             break;
         case Command::Kind::Play: {
-            renderVolume[c.source] = c.value;
+            DropVoices(c.source, false);
+            if (!c.clip) break;
+            const Voice voice{c.source, c.clip, c.token, 0, 1, c.value, c.generation};
             for (Voice& v : voices)
-                if (v.source == c.source && v.generation != 0) {
-                    done.push_back({v.source, v.generation, std::move(v.clip)});
-                    v.generation = ~0ull;  // marked for removal below
-                }
-            std::erase_if(voices, [](const Voice& v) { return v.generation == ~0ull; });
-            if (c.clip) voices.push_back({c.source, std::move(c.clip), 0, 1, c.generation});
+                if (v.source == c.source) v.volume = c.value;
+            if (MakeRoom())
+                voices.push_back(voice);
+            else
+                Drop(voice);
             break;
         }
         case Command::Kind::Stop:
-            RemoveVoices(c.source);
-            break;
         case Command::Kind::Destroy:
-            RemoveVoices(c.source);
-            renderVolume.erase(c.source);
+            DropVoices(c.source, true);
             break;
-        case Command::Kind::OneShot:
-            if (static_cast<int>(voices.size()) >= maxVoices) {
-                auto oldest = std::find_if(voices.begin(), voices.end(), [](const Voice& v) { return v.generation == 0; });
-                if (oldest == voices.end()) break;
-                done.push_back({oldest->source, 0, std::move(oldest->clip)});
-                voices.erase(oldest);
-            }
-            voices.push_back({c.source, std::move(c.clip), 0, c.value, 0});
+        case Command::Kind::OneShot: {
+            const Voice voice{c.source, c.clip, c.token, 0, c.value, c.sourceVolume, 0};
+            if (MakeRoom())
+                voices.push_back(voice);
+            else
+                Drop(voice);
             break;
+        }
     }
 }
 
 void AudioMixer::Render(float* out, int frames) {
     {
         std::lock_guard lock(queueMutex);
-        applying.swap(pending);
+        for (const Command& c : pending) Apply(c);
+        pending.clear();  // keeps its room: nothing is released here
     }
-    for (Command& c : applying) Apply(c);
-    applying.clear();
 
     const int channels = AudioClip::channels;
     std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+    std::size_t ended = 0;
     for (Voice& v : voices) {
-        auto volume = renderVolume.find(v.source);
-        const float gain = v.gain * (volume == renderVolume.end() ? 1.0f : volume->second);
+        const float gain = v.scale * v.volume;
         const std::span<const float> samples = v.clip->Samples();
         const std::int64_t count = std::min<std::int64_t>(frames, v.clip->Frames() - v.position);
         const float* from = samples.data() + v.position * channels;
         for (std::int64_t i = 0; i < count * channels; ++i) out[i] += from[i] * gain;
         v.position += count;
-        if (v.position >= v.clip->Frames()) done.push_back({v.source, v.generation, std::move(v.clip)});
+        if (v.position >= v.clip->Frames()) playedOut[ended++] = {v.source, v.generation, v.token};
     }
-    std::erase_if(voices, [](const Voice& v) { return v.clip == nullptr; });
+    std::erase_if(voices, [](const Voice& v) { return v.position >= v.clip->Frames(); });
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(frames) * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     activeVoices.store(static_cast<int>(voices.size()), std::memory_order_relaxed);
 
-    if (!done.empty()) {
+    if (ended > 0) {
         std::lock_guard lock(queueMutex);
-        for (Finished& f : done) finished.push_back(std::move(f));
+        dropped.insert(dropped.end(), playedOut.begin(), playedOut.begin() + static_cast<std::ptrdiff_t>(ended));
     }
-    done.clear();
 }

@@ -8,17 +8,25 @@
 //
 // Threads: every public method is for the main thread. Commands go through a mutex-protected
 // queue to the render side, which mixes on the audio thread (device output) or inside Advance (null
-// output); the render side reports finished voices back the same way, so "is playing" turns false
-// once the clip has really been played out, with either output.
+// output); the render side reports the voices it dropped back the same way, so "is playing" turns
+// false once the clip has really been played out, with either output.
+//
+// The render side never allocates and never releases a clip: the main thread holds every clip it
+// handed over until the render side has reported dropping its voice (played out, stopped,
+// evicted or refused), and releases it when it collects that report. Commands carry plain
+// pointers, the voices fit in a fixed room, and the report queue has room reserved by the main
+// thread for every clip it holds.
 
 #include "engine/core/Result.h"
 #include "engine/media/AudioClip.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +41,9 @@ enum class AudioOutputKind {
 
 class AudioMixer {
 public:
-    static constexpr int maxVoices = 32;  // the oldest one-shot makes room beyond this
+    // The oldest one-shot makes room beyond this; when every voice is a source's clip, a new
+    // voice is dropped at once (a clip then ends as if it had played out).
+    static constexpr int maxVoices = 32;
 
     // A Device mixer fails when there is no sound card; callers fall back to Null.
     static Result<std::unique_ptr<AudioMixer>> Create(AudioOutputKind output);
@@ -74,17 +84,23 @@ public:
     void Render(float* out, int frames);
 
 private:
+    using VoiceToken = std::uint64_t;  // names one clip handed to the render side
+
+    // Trivially destructible, so that dropping a command on the audio thread frees nothing.
     struct Command {
         enum class Kind { Play, Stop, OneShot, Volume, Destroy } kind;
         AudioSourceId source = 0;
-        std::shared_ptr<const AudioClip> clip;
-        float value = 1;
+        const AudioClip* clip = nullptr;  // held alive by `held` under `token`
+        VoiceToken token = 0;
+        float value = 1;         // Volume and Play: the source's volume; OneShot: the scale
+        float sourceVolume = 1;  // OneShot: the source's volume
         std::uint64_t generation = 0;
     };
-    struct Finished {
+    static_assert(std::is_trivially_destructible_v<Command>);
+    struct Dropped {
         AudioSourceId source;
         std::uint64_t generation;  // 0 for a one-shot
-        std::shared_ptr<const AudioClip> clip;  // released on the main thread, not the audio thread
+        VoiceToken token;
     };
     struct SourceState {  // main thread
         std::shared_ptr<const AudioClip> clip;
@@ -94,17 +110,26 @@ private:
     };
     struct Voice {  // render side
         AudioSourceId source;
-        std::shared_ptr<const AudioClip> clip;
+        const AudioClip* clip;
+        VoiceToken token;
         std::int64_t position = 0;
-        float gain = 1;
+        float scale = 1;   // a one-shot's own volume scale
+        float volume = 1;  // the source's volume
         std::uint64_t generation = 0;  // 0 for a one-shot
     };
 
     explicit AudioMixer(AudioOutputKind kind);
-    void Post(Command command);
+    // Hands the clip to the render side under a new token; the clip stays held until collected.
+    VoiceToken Hold(std::shared_ptr<const AudioClip> clip);
+    void Post(const Command& command);
     void Collect();
-    void Apply(Command& command);
-    void RemoveVoices(AudioSourceId source);
+    // Render side, with queueMutex held.
+    void Apply(const Command& command);
+    void Drop(const Voice& voice);
+    void DropVoices(AudioSourceId source, bool oneShotsToo);
+    // Render side: room for one more voice, evicting the oldest one-shot when full; false when
+    // every voice is a source's clip.
+    bool MakeRoom();
 
     AudioOutputKind output;
     std::unordered_map<AudioSourceId, SourceState> sources;
@@ -115,15 +140,20 @@ private:
     std::vector<float> captured;
     std::vector<float> scratch;
 
-    std::mutex queueMutex;  // guards pending and finished
+    // Main thread: every clip handed to the render side and not yet reported dropped.
+    std::unordered_map<VoiceToken, std::shared_ptr<const AudioClip>> held;
+    VoiceToken nextToken = 1;
+    std::vector<Dropped> collecting;
+
+    std::mutex queueMutex;  // guards pending and dropped
     std::vector<Command> pending;
-    std::vector<Finished> finished;
+    // Invariant: capacity >= held.size(), so the render side appends without allocating (each
+    // held clip is reported at most once, and stays held until its report is collected).
+    std::vector<Dropped> dropped;
 
     // Render side (audio thread, or Advance for the null output).
-    std::vector<Command> applying;
-    std::vector<Voice> voices;
-    std::vector<Finished> done;
-    std::unordered_map<AudioSourceId, float> renderVolume;
+    std::vector<Voice> voices;  // capacity maxVoices, never exceeded
+    std::array<Dropped, maxVoices> playedOut{};
     std::atomic<int> activeVoices{0};
 
     std::unique_ptr<AudioDevice> device;  // last member: closed first, before the state it reads
