@@ -25,11 +25,7 @@ void LocalStorageAssetbundleInfo::ClearCache() {
     }
 }
 
-bool LocalStorageAssetbundleInfo::ClearCachedVersion(const std::string& bundleName, const std::string&) {
-    if (!AssetbundleTasks::CheckBundleName(bundleName)) return false;
-    std::error_code error;
-    return fs::remove(storagePath / bundleName, error);
-}
+bool LocalStorageAssetbundleInfo::ClearCachedVersion(const std::string&, const std::string&) { return false; }
 
 bool LocalStorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, const std::string&) {
     if (!AssetbundleTasks::CheckBundleName(bundleName)) return false;

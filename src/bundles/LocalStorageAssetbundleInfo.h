@@ -19,6 +19,8 @@ public:
     // Removes the folder (and creates it again) only when it is empty: bundles put there by hand
     // are not ours to delete.
     void ClearCache() override;
+    // Removes nothing, for the same reason: a person copied these files, and a download cannot
+    // bring one back (a failed queue download clears the version of the file that failed).
     bool ClearCachedVersion(const std::string& bundleName, const std::string& hash) override;
     Task DownloadAssetbundle(std::string bundleName, std::string hash) override;
     // Waits one frame; the size stays 0.

@@ -64,10 +64,13 @@ TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     const fs::path folder = root / "card" / "bundles";
     WriteFile(folder / "song", SongBundle("song"));
     Serve("song", ReadFile(folder / "song"));
+    const std::string broken = "a bundle copied by hand that is not a zip";
+    WriteFile(folder / "broken", broken);
     // The manifest bundle beside the bundles, as the server would publish it.
     WriteFile(folder / ManifestName, [&] {
         BundleManifest manifest;
         manifest.Add("song", HashOf("song"), {});
+        manifest.Add("broken", Xxh3::Hex(broken), {});
         return MakeBundle({{"AssetBundleManifest.json", {}, manifest.ToJson()}});
     }());
     CreateManager();
@@ -89,7 +92,13 @@ TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(AssetbundleManager::ErrorMessage(), "not found bundleFile : [" + (folder / "missing").string() + "]");
-    AssetbundleManager::ClearCache();  // a folder holding bundles stays as it is
+    // The folder is a person's, not ours: nothing in it is ever deleted, not even after a failed
+    // queue download, which clears the stored version of the file that failed.
+    AssetDownloader::DownloadOrEnqueue("broken");
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty() && QueueIdle(); }));
+    EXPECT_TRUE(ReadFile(folder / "broken") == broken);
+    EXPECT_FALSE(AssetbundleManager::ClearCachedVersion("song"));
+    AssetbundleManager::ClearCache();
     EXPECT_TRUE(fs::exists(folder / "song"));
     EXPECT_EQ(Requests("GET", "song") + Requests("HEAD", "song"), 0);
 }
