@@ -204,7 +204,7 @@ bool AssetbundleManager::hasDownloadList(const std::string& name) {
     if (!IsReady()) return false;
     const std::string key = Lower(name);
     for (const std::string& entry : instance->downloadList)
-        if (entry == key) return true;
+        if (Lower(entry) == key) return true;
     return false;
 }
 

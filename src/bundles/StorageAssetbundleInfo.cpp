@@ -8,12 +8,15 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using AssetbundleTasks::Lower;
 
 namespace {
-// "<name>_<32 hex>" or a temporary file of one ("<name>_<32 hex>.tmp-XXXXXX").
+// "<name>_<32 hex>" or a temporary file of one ("<name>_<32 hex>.tmp-XXXXXX"), in any case: a file
+// an earlier build stored under the case it was asked for is a version of the same bundle.
 bool IsVersionFileOf(const std::string& file, const std::string& bundleName) {
-    const std::string prefix = bundleName + "_";
-    if (file.size() < prefix.size() + 32 || file.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string prefix = Lower(bundleName) + "_";
+    if (file.size() < prefix.size() + 32 || Lower(std::string_view(file).substr(0, prefix.size())) != prefix)
+        return false;
     const std::string_view rest = std::string_view(file).substr(prefix.size());
     if (!Xxh3::IsHashText(rest.substr(0, 32))) return false;
     return rest.size() == 32 || rest.substr(32).starts_with(".tmp-");
@@ -30,7 +33,7 @@ StorageAssetbundleInfo::StorageAssetbundleInfo(AssetbundleManager* manager)
 Result<fs::path> StorageAssetbundleInfo::PathOf(const std::string& bundleName, const std::string& hash) const {
     if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) return safe.TakeFailure();
     if (!Xxh3::IsHashText(hash)) return Fail("bundle \"" + bundleName + "\" has no version hash in the manifest");
-    return storagePath / (bundleName + "_" + hash);
+    return storagePath / (Lower(bundleName) + "_" + hash);
 }
 
 void StorageAssetbundleInfo::ClearCache() {

@@ -1,6 +1,7 @@
 #pragma once
 // Downloads each bundle into "<data folder>/AssetData" and keeps one file per version, named
-// "<bundle name>_<hash text>", so later runs open it without any request. A download streams into
+// "<lower-case bundle name>_<hash text>", so later runs open it without any request, whatever the
+// case a caller asks for it in ("MasterData" and "masterdata" are one bundle, stored once). A download streams into
 // a temporary file in that folder and is renamed into place only when complete and matching the
 // manifest's hash: no half-written or unverified file ever carries a version name, and memory stays
 // flat whatever the bundle's size.
@@ -20,7 +21,7 @@ public:
     AssetbundleManager* assetbundleManager;
     std::filesystem::path storagePath;
 
-    // "{0}/{1}_{2}": folder, name as passed, hash text. Refuses an unsafe name and a hash that is
+    // "{0}/{1}_{2}": folder, lower-case name, hash text. Refuses an unsafe name and a hash that is
     // not 32 hex digits (a name the manifest does not list has none).
     Result<std::filesystem::path> PathOf(const std::string& bundleName, const std::string& hash) const;
 

@@ -60,6 +60,27 @@ TEST_F(StorageStrategiesTest, ANewVersionReplacesTheOldOneAndAStoredOneNeedsNoRe
     EXPECT_TRUE(FilesIn(AssetData()).empty());
 }
 
+// A bundle is one bundle whatever the case it is asked for in: stored once, fetched once, and an
+// older version kept under another case goes when a new one arrives.
+TEST_F(StorageStrategiesTest, OneBundleAskedForInAnyCaseIsStoredOnce) {
+    Serve("masterdata", MakeBundle({{"master_data_dev.bytes", {}, "rows"}}));
+    ReadyManager();
+    const std::string older = "MasterData_" + Xxh3::Hex("an older version");
+    WriteFile(AssetData() / older, "an older version");
+    for (const char* asked : {"MasterData", "masterdata", "MASTERDATA"}) {
+        SCOPED_TRACE(asked);
+        AssetbundleManager::UnloadAssetbundle("masterdata");
+        AssetbundleManager::StartDownloadAssetbundle(asked, false);
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+        EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("masterdata"));
+        EXPECT_TRUE(AssetbundleManager::IsCached(asked));
+        EXPECT_EQ(Requests("GET", "masterdata"), 1);
+        EXPECT_EQ(FilesIn(AssetData()), std::vector<std::string>{VersionFile("masterdata")});
+    }
+    EXPECT_TRUE(AssetbundleManager::ClearCachedVersion("MASTERDATA"));
+    EXPECT_TRUE(FilesIn(AssetData()).empty());
+}
+
 TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     const fs::path folder = root / "card" / "bundles";
     WriteFile(folder / "song", SongBundle("song"));
