@@ -51,6 +51,7 @@ struct Served {
     std::vector<std::string> dependencies;
     bool inManifest = true;
     bool hold = false;  // GET waits until the test releases held answers
+    bool silent = false;  // every request is taken and never answered
 };
 
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -259,6 +260,10 @@ private:
     }
 
     void Answer(const httplib::Request& request, httplib::Response& response, const Served& served) {
+        if (served.silent) {
+            while (!stopping) std::this_thread::sleep_for(5ms);
+            return;
+        }
         auto body = std::make_shared<std::string>(served.fault == Fault::WrongBytes ? RandomBytes(served.bytes.size(), 99)
                                                                                     : served.bytes);
         if (served.hold && request.method == "GET") {
