@@ -56,7 +56,8 @@ Task LocalStorageAssetbundleInfo::CheckAssetbundleSize(std::string, std::string,
 
 Task LocalStorageAssetbundleInfo::LoadAsset(std::string bundleName, std::string) {
     auto operation = download;
-    co_await AssetbundleTasks::OpenBundleFile(storagePath / bundleName, operation);
+    // Unchecked: a bundle copied by hand is taken as it is, whatever the manifest says of it.
+    co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(storagePath / bundleName), operation);
     if (!operation->assetBundle)
         operation->errorMessage = "bundle " + bundleName + " is not readable: " + operation->errorMessage;
 }

@@ -1,6 +1,7 @@
 #include "bundles/StorageAssetbundleInfo.h"
 
 #include "bundles/AssetbundleTasks.h"
+#include "engine/assets/StoredBundleOpening.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/core/Log.h"
 #include "engine/storage/DataPaths.h"
@@ -73,7 +74,13 @@ Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::st
         operation->Fail(path.Error());
         co_return;
     }
-    if (!IsDownloaded(bundleName, hash)) {
+    if (IsDownloaded(bundleName, hash)) {
+        co_await LoadAsset(bundleName, hash);
+        if (!operation->notTheVersion) co_return;
+        Log::Warning("{}; fetching it again", operation->errorMessage);
+        operation = BeginDownload();
+    }
+    if (!IsDownloaded(bundleName, hash)) {  // never stored, or torn and deleted
         DeleteAsset(bundleName);
         HttpOptions options = AssetbundleTasks::TransferOptions();
         options.expectedXxh3 = hash;
@@ -85,6 +92,7 @@ Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::st
             operation->Fail(request->Error());
             co_return;
         }
+        StoredBundleOpening::MarkVerified(path.Value(), hash);  // checked while it arrived
     }
     co_await LoadAsset(std::move(bundleName), std::move(hash));
 }
@@ -101,9 +109,10 @@ Task StorageAssetbundleInfo::LoadAsset(std::string bundleName, std::string hash)
         operation->Fail(path.Error());
         co_return;
     }
-    co_await AssetbundleTasks::OpenBundleFile(path.Value(), operation);
+    co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(path.Value(), hash), operation);
     if (!operation->assetBundle) {
-        operation->errorMessage = "stored bundle " + bundleName + " is not readable: " + operation->errorMessage;
+        if (!operation->notTheVersion)
+            operation->errorMessage = "stored bundle " + bundleName + " is not readable: " + operation->errorMessage;
         std::error_code error;
         fs::remove(path.Value(), error);
     }

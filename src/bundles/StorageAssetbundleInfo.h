@@ -32,8 +32,9 @@ public:
                               std::shared_ptr<AssetbundleOperation> into) override;
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
 
-    // Opens the stored version into the current download record. A stored file that is not a
-    // readable bundle is removed, so the next request downloads it again.
+    // Opens the stored version into the current download record, checking it against its hash the
+    // first time in a run. A stored file that is not that version or not a readable bundle is
+    // removed; DownloadAssetbundle fetches a torn version again at once.
     Task LoadAsset(std::string bundleName, std::string hash);
     // Removes every stored version of the bundle (and temporary files a broken run left of it).
     void DeleteAsset(const std::string& bundleName);

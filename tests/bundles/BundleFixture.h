@@ -8,6 +8,7 @@
 #include "bundles/BundleMessages.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
+#include "engine/assets/StoredBundleOpening.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -98,6 +99,7 @@ protected:
         Device::SetStorageFolder(data);
         AssetDownloader::ResetForTesting();
         AssetBundleManagerInitializer::ResetForTesting();
+        StoredBundleOpening::ForgetVerified();
         AssetbundleManager::OnFinished = nullptr;
         AssetbundleManager::OnFailedDownload = nullptr;
         AssetbundleManager::OnInitialize.Clear();
