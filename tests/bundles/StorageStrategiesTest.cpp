@@ -87,11 +87,13 @@ TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     Serve("song", ReadFile(folder / "song"));
     const std::string broken = "a bundle copied by hand that is not a zip";
     WriteFile(folder / "broken", broken);
+    WriteFile(folder / "masterdata", MakeBundle({{"master_data_dev.bytes", {}, "rows"}}));  // published lower-case
     // The manifest bundle beside the bundles, as the server would publish it.
     WriteFile(folder / ManifestName, [&] {
         BundleManifest manifest;
         manifest.Add("song", HashOf("song"), {});
         manifest.Add("broken", Xxh3::Hex(broken), {});
+        manifest.Add("masterdata", Xxh3::Hex(ReadFile(folder / "masterdata")), {});
         return MakeBundle({{"AssetBundleManifest.json", {}, manifest.ToJson()}});
     }());
     CreateManager();
@@ -107,6 +109,11 @@ TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     AssetbundleManager::StartDownloadAssetbundle("song", false);
     ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
     EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song"));
+    // Asked for in another case than the file's, on a file system that tells case apart.
+    EXPECT_TRUE(AssetbundleManager::IsCached("MasterData"));
+    AssetbundleManager::StartDownloadAssetbundle("MasterData", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("MasterData")) << AssetbundleManager::ErrorMessage();
     int failed = 0;
     AssetbundleManager::OnFailedDownload = [&failed] { ++failed; };
     AssetbundleManager::StartDownloadAssetbundle("missing", false);
