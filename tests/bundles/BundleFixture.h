@@ -92,7 +92,8 @@ protected:
         DeviceOverrides::SetPlatform(RuntimePlatform::LinuxPlayer);
         DeviceOverrides::SetFreeMegabytes(1 << 20);
         root = fs::temp_directory_path() /
-               ("songs-bundles-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("songs-bundles-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(std::random_device()()));  // each run its own, beside other checkouts' runs
         fs::remove_all(root);
         data = root / "data";
         ASSERT_TRUE(DataPaths::SetDataFolder(data));
