@@ -1,23 +1,75 @@
-// Opening a stored bundle and reading its video's header: the same time for a 2 MB bundle and a
-// 200 MB one, since only the archive's directory is read and the video is read in place.
-#include "engine/assets/Bundle.h"
+// Opening a stored bundle as the application does, beside `xxhsum -H2` of the same file.
+//
+// The first opening of a stored bundle in a run reads the whole file once through its XXH3-128 (a
+// copy torn by a power cut is found so), then the archive's directory; later openings in the run
+// read only the directory. So the first opening should take about what reading the file once
+// takes, which is what `xxhsum -H2` does; its digest must equal the bundle's hash.
+//
+// Every run writes fresh bundles into a new folder under TMPDIR and removes it at the end. Each
+// round measures, in turn: our first opening with the file dropped from the page cache, xxhsum
+// likewise, then both again with the file in the page cache; later openings are timed after the
+// first round, and one more first opening is spread over 60 Hz frames as the running application
+// does it. Medians over the rounds are printed with the ratio to the peer.
+//
+// Usage: bundle_open_bench [--rounds N] [--later N] [MiB ...]   (defaults: 5, 50, 2 200)
 #include "engine/assets/BundleWriter.h"
+#include "engine/assets/StoredBundleOpening.h"
+#include "engine/assets/Xxh3.h"
 
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 namespace {
-fs::path BundleOf(std::size_t videoBytes) {
-    fs::path path = fs::temp_directory_path() / ("songs-bench-bundle-" + std::to_string(videoBytes));
-    if (fs::exists(path)) return path;
-    fs::path video = path.string() + ".mp4";
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+[[noreturn]] void Die(const std::string& message) {
+    std::fprintf(stderr, "bundle_open_bench: %s\n", message.c_str());
+    std::exit(1);
+}
+
+// A new folder of this run's own under TMPDIR: nothing a former run left is reused.
+fs::path FreshFolder() {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path folder = fs::temp_directory_path() / ("songs-bundle-open-bench-" + std::to_string(seed()));
+        std::error_code error;
+        if (fs::create_directory(folder, error)) return folder;
+    }
+    Die("cannot make a folder under " + fs::temp_directory_path().string());
+}
+
+// A song bundle as the pipeline makes one: the video stored uncompressed, and a text.
+fs::path WriteBundle(const fs::path& folder, std::size_t videoBytes) {
+    const fs::path video = folder / "song.mp4";
     {
         std::ofstream out(video, std::ios::binary);
-        std::mt19937_64 random(1);
+        std::mt19937_64 random(videoBytes);
         std::vector<std::uint64_t> block(1 << 17);
         for (std::size_t written = 0; written < videoBytes; written += block.size() * 8) {
             for (auto& word : block) word = random();
@@ -25,26 +77,142 @@ fs::path BundleOf(std::size_t videoBytes) {
                       static_cast<std::streamsize>(std::min(block.size() * 8, videoBytes - written)));
         }
     }
-    std::vector<BundleEntrySource> entries = {{"song.mp4", video, std::nullopt}, {"notes.txt", {}, std::string("notes")}};
-    if (!BundleWriter::Write(path, entries)) std::abort();
+    const fs::path bundle = folder / ("song_" + std::to_string(videoBytes >> 20));
+    if (!BundleWriter::Write(bundle, {{"song.mp4", video, std::nullopt}, {"notes.txt", {}, std::string("notes")}}))
+        Die("cannot write " + bundle.string());
     fs::remove(video);
-    return path;
+    return bundle;
 }
 
-void OpenAndReadVideoHeader(benchmark::State& state) {
-    fs::path path = BundleOf(static_cast<std::size_t>(state.range(0)) << 20);
-    char header[64];
-    for (auto _ : state) {
-        auto bundle = Bundle::Open(path);
-        auto clip = bundle.Value()->LoadVideoClip("song");
-        std::ifstream in(clip->filePath, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(clip->offset));
-        in.read(header, sizeof header);
-        benchmark::DoNotOptimize(header);
+// Written back and dropped from the page cache, so the next read comes from the disk.
+bool DropFromPageCache(const fs::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool dropped = fdatasync(fd) == 0 && posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(fd);
+    return dropped;
+}
+
+// What the application does to open a stored song: open (checked as the run's first opening
+// requires), then find the clip and read its first bytes, as the player does.
+double OpenOnce(const fs::path& file, const std::string& hash) {
+    const auto start = Clock::now();
+    auto opening = StoredBundleOpening::Start(file, hash);
+    while (!opening->Step()) {
     }
-    state.counters["bundle_mib"] = static_cast<double>(fs::file_size(path)) / (1 << 20);
+    if (!opening->GetBundle()) Die(opening->Error());
+    auto clip = opening->GetBundle()->LoadVideoClip("song");
+    if (!clip) Die(clip.Error());
+    char header[64];
+    std::ifstream in(clip.Value().filePath, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(clip.Value().offset));
+    in.read(header, sizeof header);
+    if (in.gcount() != sizeof header) Die("cannot read the clip of " + file.string());
+    return MillisecondsSince(start);
+}
+
+// The first opening as the running application spreads it: one step per 60 Hz frame. Gives the
+// frames it took and the wall time.
+std::pair<int, double> OpenFrameDriven(const fs::path& file, const std::string& hash) {
+    const auto start = Clock::now();
+    const auto frame = std::chrono::nanoseconds(1'000'000'000 / 60);
+    auto opening = StoredBundleOpening::Start(file, hash);
+    int frames = 1;
+    for (auto tick = start + frame; !opening->Step(); tick += frame, ++frames) std::this_thread::sleep_until(tick);
+    if (!opening->GetBundle()) Die(opening->Error());
+    return {frames, MillisecondsSince(start)};
+}
+
+// `xxhsum -H2 file`, started with an argument vector; its digest must be the bundle's hash.
+double XxhsumOnce(const fs::path& file, const std::string& hash, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its progress display
+    std::string program = "xxhsum", option = "-H2", path = file.string();
+    std::vector<char*> argv = {program.data(), option.data(), path.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) Die("cannot start xxhsum (Debian package xxhash)");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = MillisecondsSince(start);
+    std::ifstream in(output);
+    std::string digest;
+    in >> digest;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || digest != hash)
+        Die("xxhsum gave \"" + digest + "\" for " + file.string() + ", not " + hash);
+    return elapsed;
+}
+
+struct Figures {
+    std::vector<double> ourCold, peerCold, ourWarm, peerWarm, later;
+    std::pair<int, double> frameDriven;
+    bool dropped = true;
+};
+
+Figures Measure(const fs::path& file, const std::string& hash, const fs::path& output, int rounds, int later) {
+    Figures figures;
+    for (int round = 0; round < rounds; ++round) {
+        StoredBundleOpening::ForgetVerified();  // a new run
+        figures.dropped = DropFromPageCache(file) && figures.dropped;
+        figures.ourCold.push_back(OpenOnce(file, hash));
+        figures.dropped = DropFromPageCache(file) && figures.dropped;
+        figures.peerCold.push_back(XxhsumOnce(file, hash, output));
+        StoredBundleOpening::ForgetVerified();
+        figures.ourWarm.push_back(OpenOnce(file, hash));
+        figures.peerWarm.push_back(XxhsumOnce(file, hash, output));
+        if (round == 0)
+            for (int i = 0; i < later; ++i) figures.later.push_back(OpenOnce(file, hash));
+    }
+    StoredBundleOpening::ForgetVerified();
+    figures.dropped = DropFromPageCache(file) && figures.dropped;
+    figures.frameDriven = OpenFrameDriven(file, hash);
+    return figures;
+}
+
+void Report(std::size_t mib, std::uintmax_t bytes, const Figures& f) {
+    const double mb = static_cast<double>(bytes) / 1e6;
+    auto line = [mb](const char* what, double ours, double peer) {
+        std::printf("  %-28s %9.2f ms (%6.0f MB/s)   xxhsum -H2 %9.2f ms (%6.0f MB/s)   ratio ours/xxhsum %.2f\n", what,
+                    ours, mb / ours * 1e3, peer, mb / peer * 1e3, ours / peer);
+    };
+    std::printf("bundle of a %zu MiB video (%ju bytes), medians of %zu rounds:\n", mib, bytes, f.ourCold.size());
+    line(f.dropped ? "first open, from the disk:" : "first open (cache kept!):", Median(f.ourCold), Median(f.peerCold));
+    line("first open, page cache:", Median(f.ourWarm), Median(f.peerWarm));
+    std::printf("  %-28s %9.2f ms over %d frames at 60 Hz (from the disk)\n", "first open, frame-driven:",
+                f.frameDriven.second, f.frameDriven.first);
+    const double later = Median(f.later);
+    std::printf("  %-28s %9.3f ms (median of %zu)   ratio later/first (page cache) %.4f\n", "later opens:", later,
+                f.later.size(), later / Median(f.ourWarm));
 }
 }  // namespace
 
-BENCHMARK(OpenAndReadVideoHeader)->Arg(2)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    int rounds = 5, later = 50;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--later" && i + 1 < argc)
+            later = std::max(1, std::atoi(argv[++i]));
+        else if (!arg.empty() && std::isdigit(static_cast<unsigned char>(arg[0])))
+            sizes.push_back(static_cast<std::size_t>(std::stoul(arg)));
+        else
+            Die("usage: bundle_open_bench [--rounds N] [--later N] [MiB ...]");
+    }
+    if (sizes.empty()) sizes = {2, 200};
+    const fs::path folder = FreshFolder();
+    for (std::size_t mib : sizes) {
+        const fs::path bundle = WriteBundle(folder, mib << 20);
+        auto hash = Xxh3::HashFile(bundle);
+        if (!hash) Die(hash.Error());
+        Report(mib, fs::file_size(bundle), Measure(bundle, hash.Value(), folder / "xxhsum.out", rounds, later));
+        fs::remove(bundle);
+    }
+    fs::remove_all(folder);
+    return 0;
+}

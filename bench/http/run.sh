@@ -44,5 +44,4 @@ echo "memory: idle ${idle} KiB, peak ${peak} KiB, growth $(( (peak - idle) / 102
 rm -f "$work/out/"*
 echo "frame-driven at 60 Hz:   $("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash" --frames 60)"
 
-"$build/bench/http/bundle_open_bench" --benchmark_min_time=0.2
-rm -f "${TMPDIR:-/tmp}"/songs-bench-bundle-*
+"$build/bench/http/bundle_open_bench"

@@ -98,6 +98,12 @@ void AssetDownloader::DownloadOrEnqueue(const std::string& fileName) {
         NotifyDropped(fileName);
         return;
     }
+    if (AssetbundleManager::IsCached(fileName)) {
+        // Its current version is stored: nothing to fetch, so no size to weigh against the free
+        // space, and no request that a network which never answers could hold for its stall time.
+        OnSizeKnown(fileName, 0);
+        return;
+    }
     AssetbundleManager::CheckAssetbundleSize(fileName, [fileName](std::int64_t size) { OnSizeKnown(fileName, size); });
 }
 

@@ -22,7 +22,8 @@ public:
     using LoadedCallback = std::function<void(bool loaded)>;
 
     // Requests the bundle; returns at once. Nothing happens for an empty name, the file being
-    // downloaded, a queued file (exact text) or a loaded bundle (any case).
+    // downloaded, a queued file (exact text) or a loaded bundle (any case). A bundle whose current
+    // version is stored is queued at once; any other waits for its size check first.
     static void DownloadOrEnqueue(const std::string& fileName);
     // Downloading or waiting (exact text comparison).
     static bool IsInQueue(const std::string& fileName);

@@ -161,7 +161,7 @@ Task AssetbundleManager::DownloadAssetbundleManifest(std::function<void(bool)> o
     }
     if (failure.empty()) {
         auto opening = AssetbundleOperation::Begin();
-        co_await AssetbundleTasks::OpenBundleFile(file, opening);
+        co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(file), opening);
         if (!opening->assetBundle) {
             failure = opening->errorMessage;
         } else if (auto manifest = BundleManifest::FromBundle(*opening->assetBundle); !manifest) {
@@ -204,7 +204,7 @@ bool AssetbundleManager::hasDownloadList(const std::string& name) {
     if (!IsReady()) return false;
     const std::string key = Lower(name);
     for (const std::string& entry : instance->downloadList)
-        if (entry == key) return true;
+        if (Lower(entry) == key) return true;
     return false;
 }
 

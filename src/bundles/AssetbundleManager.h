@@ -11,8 +11,10 @@
 // One download list at a time: users must not start a list while IsDone() is false (a start then
 // is refused and logged, and the running list goes on).
 //
-// Names are passed to the manifest, the strategy and the list as the caller gave them; the loaded
-// table and hasDownloadList use the lower-case form. Main thread only.
+// Names are passed to the manifest, the strategy and the list as the caller gave them, and compare
+// without case everywhere: the loaded table is keyed by the lower-case form, hasDownloadList finds
+// an entry in any case, and the manifest and the strategies store and find a bundle in any case.
+// Main thread only.
 
 #include "bundles/AssetbundleSettings.h"
 #include "bundles/IAssetbundleInfo.h"

@@ -25,10 +25,10 @@ HttpOptions TransferOptions() {
     HttpOptions options;
     options.timeout = std::chrono::milliseconds(0);
     options.stallTime = AssetbundleManager::stallTime;
-    // Stored bundles are a cache of the server's files: verified while they arrive, checked again
-    // when opened (a file that does not open is deleted and fetched anew), so a power cut can cost a
-    // download but never wrong content. Flushing every bundle to the disk before the rename would
-    // halve the download speed for no gain.
+    // Stored bundles are a cache of the server's files: verified while they arrive, and checked
+    // against their version again the first time a run opens them (a torn file is deleted and
+    // fetched anew), so a power cut can cost a download but never wrong content. Flushing every
+    // bundle to the disk before the rename would halve the download speed for no gain.
     options.durable = false;
     return options;
 }
@@ -41,8 +41,7 @@ Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<Assetb
     operation->progressValue = request->Progress();
 }
 
-Task OpenBundleFile(std::filesystem::path file, std::shared_ptr<AssetbundleOperation> operation) {
-    auto opening = BundleOpening::Start(std::move(file));
+Task OpenBundleFile(std::shared_ptr<StoredBundleOpening> opening, std::shared_ptr<AssetbundleOperation> operation) {
     operation->progressValue = 0.0f;
     while (!opening->Step()) {
         operation->progressValue = opening->Progress();
@@ -50,6 +49,7 @@ Task OpenBundleFile(std::filesystem::path file, std::shared_ptr<AssetbundleOpera
     }
     operation->progressValue = opening->Progress();
     operation->assetBundle = opening->GetBundle();
+    operation->notTheVersion = opening->Mismatch();
     if (!operation->assetBundle) operation->errorMessage = opening->Error();
     operation->isDone = true;
 }

@@ -3,6 +3,7 @@
 // opening while copying its progress once per frame, and the size check by a HEAD request.
 
 #include "bundles/IAssetbundleInfo.h"
+#include "engine/assets/StoredBundleOpening.h"
 #include "engine/core/Result.h"
 #include "engine/http/HttpClient.h"
 
@@ -24,9 +25,10 @@ HttpOptions TransferOptions();
 
 // Waits until the request ends, copying its progress into `operation` once per frame.
 Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation);
-// Opens a bundle file a piece per frame with progress; ends `operation` with the bundle, or with
-// the reason it is not a readable bundle.
-Task OpenBundleFile(std::filesystem::path file, std::shared_ptr<AssetbundleOperation> operation);
+// Opens a bundle file a piece per frame with progress (checked against its version first when the
+// opening names one); ends `operation` with the bundle, or with the reason it is not a readable
+// bundle or not that version.
+Task OpenBundleFile(std::shared_ptr<StoredBundleOpening> opening, std::shared_ptr<AssetbundleOperation> operation);
 // HEAD of the bundle's address: the announced size ("Content-Length"; 0 when missing or not a
 // number) or the request's error.
 Task CheckSizeByHead(std::string bundleName, std::shared_ptr<AssetbundleOperation> into);

@@ -34,7 +34,13 @@ Task CacheAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::stri
         operation->Fail("bundle \"" + bundleName + "\": " + path.Error());
         co_return;
     }
-    if (!cache.IsCached(address, hash)) {
+    if (cache.IsCached(address, hash)) {
+        co_await OpenCached(bundleName, address, hash, path.Value(), operation);
+        if (!operation->notTheVersion) co_return;
+        Log::Warning("{}; fetching it again", operation->errorMessage);
+        operation = BeginDownload();
+    }
+    if (!cache.IsCached(address, hash)) {  // never cached, or torn and dropped
         HttpOptions options = AssetbundleTasks::TransferOptions();
         options.expectedXxh3 = hash;
         auto request = HttpClient::Instance().Download(address, path.Value(), options);
@@ -44,11 +50,18 @@ Task CacheAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::stri
             operation->Fail(request->Error());
             co_return;
         }
+        StoredBundleOpening::MarkVerified(path.Value(), hash);  // checked while it arrived
         cache.RemoveOtherVersions(address, hash);
     }
-    co_await AssetbundleTasks::OpenBundleFile(path.Value(), operation);
+    co_await OpenCached(std::move(bundleName), address, std::move(hash), path.Value(), operation);
+}
+
+Task CacheAssetbundleInfo::OpenCached(std::string bundleName, std::string address, std::string hash,
+                                      std::filesystem::path file, std::shared_ptr<AssetbundleOperation> operation) {
+    co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(file, hash), operation);
     if (!operation->assetBundle) {
-        operation->errorMessage = "cached bundle " + bundleName + " is not readable: " + operation->errorMessage;
+        if (!operation->notTheVersion)
+            operation->errorMessage = "cached bundle " + bundleName + " is not readable: " + operation->errorMessage;
         cache.ClearCachedVersion(address, hash);
     }
 }

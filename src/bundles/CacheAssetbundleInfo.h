@@ -1,7 +1,9 @@
 #pragma once
 // Leaves storage to the engine's bundle cache ("<data folder>/BundleCache"), which keeps one file
 // per download address and version hash. A download streams into the cache's file for that
-// version, verified against the hash, and the address's other versions are dropped.
+// version, verified against the hash, and the address's other versions are dropped; a cached file
+// torn since (a power cut before it reached the disk) is found when a run first opens it, and
+// fetched again.
 
 #include "bundles/IAssetbundleInfo.h"
 #include "engine/assets/BundleCache.h"
@@ -22,5 +24,10 @@ public:
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
 
 private:
+    // Opens the cached version, checking it against its hash the first time in a run; a file that
+    // is not that version or not a readable bundle leaves the cache.
+    Task OpenCached(std::string bundleName, std::string address, std::string hash, std::filesystem::path file,
+                    std::shared_ptr<AssetbundleOperation> operation);
+
     BundleCache cache;
 };

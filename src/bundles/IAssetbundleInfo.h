@@ -22,6 +22,8 @@ struct AssetbundleOperation {
     bool isDone = true;
     std::string errorMessage;
     std::int64_t assetbundleSize = 0;
+    // The stored copy opened was not the expected version (torn or replaced), so nothing opened.
+    bool notTheVersion = false;
 
     // Ends the operation with an error.
     void Fail(std::string message) {

@@ -25,16 +25,19 @@ void LocalStorageAssetbundleInfo::ClearCache() {
     }
 }
 
-bool LocalStorageAssetbundleInfo::ClearCachedVersion(const std::string& bundleName, const std::string&) {
-    if (!AssetbundleTasks::CheckBundleName(bundleName)) return false;
+bool LocalStorageAssetbundleInfo::ClearCachedVersion(const std::string&, const std::string&) { return false; }
+
+fs::path LocalStorageAssetbundleInfo::FileOf(const std::string& bundleName) const {
+    const fs::path asked = storagePath / bundleName;
+    const fs::path published = storagePath / AssetbundleTasks::Lower(bundleName);
     std::error_code error;
-    return fs::remove(storagePath / bundleName, error);
+    return !fs::is_regular_file(asked, error) && fs::is_regular_file(published, error) ? published : asked;
 }
 
 bool LocalStorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, const std::string&) {
     if (!AssetbundleTasks::CheckBundleName(bundleName)) return false;
     std::error_code error;
-    return fs::is_regular_file(storagePath / bundleName, error);
+    return fs::is_regular_file(FileOf(bundleName), error);
 }
 
 Task LocalStorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::string hash) {
@@ -43,7 +46,7 @@ Task LocalStorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, st
         operation->Fail(safe.Error());
         co_return;
     }
-    const fs::path path = storagePath / bundleName;
+    const fs::path path = FileOf(bundleName);
     std::error_code error;
     if (!fs::is_regular_file(path, error)) {
         operation->Fail("not found bundleFile : [" + path.string() + "]");
@@ -60,7 +63,8 @@ Task LocalStorageAssetbundleInfo::CheckAssetbundleSize(std::string, std::string,
 
 Task LocalStorageAssetbundleInfo::LoadAsset(std::string bundleName, std::string) {
     auto operation = download;
-    co_await AssetbundleTasks::OpenBundleFile(storagePath / bundleName, operation);
+    // Unchecked: a bundle copied by hand is taken as it is, whatever the manifest says of it.
+    co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(FileOf(bundleName)), operation);
     if (!operation->assetBundle)
         operation->errorMessage = "bundle " + bundleName + " is not readable: " + operation->errorMessage;
 }

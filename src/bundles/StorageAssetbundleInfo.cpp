@@ -1,6 +1,7 @@
 #include "bundles/StorageAssetbundleInfo.h"
 
 #include "bundles/AssetbundleTasks.h"
+#include "engine/assets/StoredBundleOpening.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/core/Log.h"
 #include "engine/storage/DataPaths.h"
@@ -8,12 +9,15 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
+using AssetbundleTasks::Lower;
 
 namespace {
-// "<name>_<32 hex>" or a temporary file of one ("<name>_<32 hex>.tmp-XXXXXX").
+// "<name>_<32 hex>" or a temporary file of one ("<name>_<32 hex>.tmp-XXXXXX"), in any case: a file
+// an earlier build stored under the case it was asked for is a version of the same bundle.
 bool IsVersionFileOf(const std::string& file, const std::string& bundleName) {
-    const std::string prefix = bundleName + "_";
-    if (file.size() < prefix.size() + 32 || file.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::string prefix = Lower(bundleName) + "_";
+    if (file.size() < prefix.size() + 32 || Lower(std::string_view(file).substr(0, prefix.size())) != prefix)
+        return false;
     const std::string_view rest = std::string_view(file).substr(prefix.size());
     if (!Xxh3::IsHashText(rest.substr(0, 32))) return false;
     return rest.size() == 32 || rest.substr(32).starts_with(".tmp-");
@@ -30,7 +34,7 @@ StorageAssetbundleInfo::StorageAssetbundleInfo(AssetbundleManager* manager)
 Result<fs::path> StorageAssetbundleInfo::PathOf(const std::string& bundleName, const std::string& hash) const {
     if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) return safe.TakeFailure();
     if (!Xxh3::IsHashText(hash)) return Fail("bundle \"" + bundleName + "\" has no version hash in the manifest");
-    return storagePath / (bundleName + "_" + hash);
+    return storagePath / (Lower(bundleName) + "_" + hash);
 }
 
 void StorageAssetbundleInfo::ClearCache() {
@@ -70,7 +74,13 @@ Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::st
         operation->Fail(path.Error());
         co_return;
     }
-    if (!IsDownloaded(bundleName, hash)) {
+    if (IsDownloaded(bundleName, hash)) {
+        co_await LoadAsset(bundleName, hash);
+        if (!operation->notTheVersion) co_return;
+        Log::Warning("{}; fetching it again", operation->errorMessage);
+        operation = BeginDownload();
+    }
+    if (!IsDownloaded(bundleName, hash)) {  // never stored, or torn and deleted
         DeleteAsset(bundleName);
         HttpOptions options = AssetbundleTasks::TransferOptions();
         options.expectedXxh3 = hash;
@@ -82,6 +92,7 @@ Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::st
             operation->Fail(request->Error());
             co_return;
         }
+        StoredBundleOpening::MarkVerified(path.Value(), hash);  // checked while it arrived
     }
     co_await LoadAsset(std::move(bundleName), std::move(hash));
 }
@@ -98,9 +109,10 @@ Task StorageAssetbundleInfo::LoadAsset(std::string bundleName, std::string hash)
         operation->Fail(path.Error());
         co_return;
     }
-    co_await AssetbundleTasks::OpenBundleFile(path.Value(), operation);
+    co_await AssetbundleTasks::OpenBundleFile(StoredBundleOpening::Start(path.Value(), hash), operation);
     if (!operation->assetBundle) {
-        operation->errorMessage = "stored bundle " + bundleName + " is not readable: " + operation->errorMessage;
+        if (!operation->notTheVersion)
+            operation->errorMessage = "stored bundle " + bundleName + " is not readable: " + operation->errorMessage;
         std::error_code error;
         fs::remove(path.Value(), error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Downloads each bundle into "<data folder>/AssetData" and keeps one file per version, named
-// "<bundle name>_<hash text>", so later runs open it without any request. A download streams into
+// "<lower-case bundle name>_<hash text>", so later runs open it without any request, whatever the
+// case a caller asks for it in ("MasterData" and "masterdata" are one bundle, stored once). A download streams into
 // a temporary file in that folder and is renamed into place only when complete and matching the
 // manifest's hash: no half-written or unverified file ever carries a version name, and memory stays
 // flat whatever the bundle's size.
@@ -20,7 +21,7 @@ public:
     AssetbundleManager* assetbundleManager;
     std::filesystem::path storagePath;
 
-    // "{0}/{1}_{2}": folder, name as passed, hash text. Refuses an unsafe name and a hash that is
+    // "{0}/{1}_{2}": folder, lower-case name, hash text. Refuses an unsafe name and a hash that is
     // not 32 hex digits (a name the manifest does not list has none).
     Result<std::filesystem::path> PathOf(const std::string& bundleName, const std::string& hash) const;
 
@@ -31,8 +32,9 @@ public:
                               std::shared_ptr<AssetbundleOperation> into) override;
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
 
-    // Opens the stored version into the current download record. A stored file that is not a
-    // readable bundle is removed, so the next request downloads it again.
+    // Opens the stored version into the current download record, checking it against its hash the
+    // first time in a run. A stored file that is not that version or not a readable bundle is
+    // removed; DownloadAssetbundle fetches a torn version again at once.
     Task LoadAsset(std::string bundleName, std::string hash);
     // Removes every stored version of the bundle (and temporary files a broken run left of it).
     void DeleteAsset(const std::string& bundleName);

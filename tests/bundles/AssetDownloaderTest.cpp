@@ -115,18 +115,29 @@ TEST_F(AssetDownloaderTest, FreeSpaceIsCheckedBeforeQueueing) {
     EXPECT_EQ(Requests("GET", "toobig"), 0);
 }
 
-TEST_F(AssetDownloaderTest, AStoredSongOpensWithoutNetwork) {
-    Serve("a", SongBundle("a"));
+// A stored current version asks the server nothing, not even its size: on a network that takes
+// connections and never answers, a size check would hold the song for the whole stall time.
+TEST_F(AssetDownloaderTest, AStoredSongOpensWithoutAskingTheNetwork) {
+    const std::string a = SongBundle("a");
+    Serve("a", a);
     ReadyManager();
     AssetDownloader::DownloadOrEnqueue("a");
     ASSERT_TRUE(LoadedAndIdle("a"));
-    AssetbundleManager::UnloadAssetbundle("a");
-    ASSERT_TRUE(AssetbundleManager::IsCached("a"));
-    StopServer();  // no network: the size check fails, so the size counts as 0
-    AssetDownloader::DownloadOrEnqueue("a");
-    ASSERT_TRUE(LoadedAndIdle("a"));
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(AssetbundleManager::AssetbundleSize(), 0);
+    AssetbundleManager::stallTime = 30s;
+    Served silent(a);
+    silent.silent = true;
+    Serve("a", silent);
+    for (bool serverGone : {false, true}) {
+        SCOPED_TRACE(serverGone ? "no server" : "a server that never answers");
+        if (serverGone) StopServer();
+        AssetbundleManager::UnloadAssetbundle("a");
+        ASSERT_TRUE(AssetbundleManager::IsCached("a"));
+        AssetDownloader::DownloadOrEnqueue("a");
+        ASSERT_TRUE(LoadedAndIdle("a"));
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(AssetbundleManager::AssetbundleSize(), 0);
+        EXPECT_EQ(Requests("HEAD", "a") + Requests("GET", "a"), 2) << "one HEAD and one GET, both for the first download";
+    }
 }
 
 TEST_F(AssetDownloaderTest, AFailureDropsTheWaitingFilesAndOffersARestart) {

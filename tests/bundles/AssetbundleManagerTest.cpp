@@ -138,8 +138,9 @@ TEST_F(AssetbundleManagerTest, DependenciesComeFirstAndLoadedBundlesServeResourc
     AssetbundleManager::AddDownloadList("MasterData", true);
     AssetbundleManager::AddDownloadList("shared", false);
     EXPECT_EQ(AssetbundleManager::instance->downloadList, (std::vector<std::string>{"shared", "MasterData", "shared"}));
-    EXPECT_TRUE(AssetbundleManager::hasDownloadList("MASTERDATA") == false);  // the list keeps the caller's case
-    EXPECT_TRUE(AssetbundleManager::hasDownloadList("Shared"));
+    for (const char* asked : {"MasterData", "masterdata", "MASTERDATA", "Shared"})
+        EXPECT_TRUE(AssetbundleManager::hasDownloadList(asked)) << asked;  // names ignore case
+    EXPECT_FALSE(AssetbundleManager::hasDownloadList("Master"));
     Reports reports;
     Install(reports);
     AssetbundleManager::StartDownloadAssetbundle();

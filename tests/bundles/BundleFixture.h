@@ -8,6 +8,7 @@
 #include "bundles/BundleMessages.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
+#include "engine/assets/StoredBundleOpening.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -51,6 +52,7 @@ struct Served {
     std::vector<std::string> dependencies;
     bool inManifest = true;
     bool hold = false;  // GET waits until the test releases held answers
+    bool silent = false;  // every request is taken and never answered
 };
 
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -90,13 +92,15 @@ protected:
         DeviceOverrides::SetPlatform(RuntimePlatform::LinuxPlayer);
         DeviceOverrides::SetFreeMegabytes(1 << 20);
         root = fs::temp_directory_path() /
-               ("songs-bundles-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("songs-bundles-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(std::random_device()()));  // each run its own, beside other checkouts' runs
         fs::remove_all(root);
         data = root / "data";
         ASSERT_TRUE(DataPaths::SetDataFolder(data));
         Device::SetStorageFolder(data);
         AssetDownloader::ResetForTesting();
         AssetBundleManagerInitializer::ResetForTesting();
+        StoredBundleOpening::ForgetVerified();
         AssetbundleManager::OnFinished = nullptr;
         AssetbundleManager::OnFailedDownload = nullptr;
         AssetbundleManager::OnInitialize.Clear();
@@ -259,6 +263,10 @@ private:
     }
 
     void Answer(const httplib::Request& request, httplib::Response& response, const Served& served) {
+        if (served.silent) {
+            while (!stopping) std::this_thread::sleep_for(5ms);
+            return;
+        }
         auto body = std::make_shared<std::string>(served.fault == Fault::WrongBytes ? RandomBytes(served.bytes.size(), 99)
                                                                                     : served.bytes);
         if (served.hold && request.method == "GET") {

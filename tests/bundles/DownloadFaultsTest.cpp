@@ -1,6 +1,7 @@
 #include "BundleFixture.h"
 
 #include "app/CommonExtension.h"
+#include "bundles/CacheAssetbundleInfo.h"
 #include "support/SmallDisk.h"
 
 class DownloadFaultsTest : public BundleFixture {
@@ -118,20 +119,54 @@ TEST_F(DownloadFaultsTest, UnsafeNamesTouchNoFileOutsideTheFolder) {
     EXPECT_EQ(FilesIn(AssetData()), kept);
 }
 
-TEST_F(DownloadFaultsTest, ACorruptStoredVersionIsRemovedAndFetchedAgainNextTime) {
-    Serve("early", SongBundle("early"));
-    Serve("song", SongBundle("song"));
+// Downloads are renamed into place without a flush, so a power cut can leave a stored version torn
+// (zeros or a missing end) under its final name, and a tear inside a video still opens as a bundle.
+// The first opening in a run checks the file against the manifest's hash; a torn copy is deleted
+// and fetched again within the same request.
+TEST_F(DownloadFaultsTest, ATornStoredVersionIsFetchedAgain) {
+    const std::string song = SongBundle("song", 1 << 20);
+    Serve("song", song);
     ReadyManager();
-    StoreEarlyBundle();
-    WriteFile(AssetData() / VersionFile("song"), "garbage where a bundle was");
-    ASSERT_TRUE(AssetbundleManager::IsCached("song"));
-    ExpectFailure("song", "other", "DNS_FAILURE", "not readable");
-    EXPECT_EQ(Requests("GET", "song"), 0);  // a stored version is opened without a request
-    AssetDownloader::DownloadOrEnqueue("song");
-    ASSERT_TRUE(LoadedAndIdle("song"));
-    kept.push_back(VersionFile("song"));
-    std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(FilesIn(AssetData()), kept);
+    struct Tear {
+        const char* what;
+        std::function<void(std::string&)> tear;
+    };
+    const std::vector<Tear> tears = {
+        {"zeros inside the video", [](std::string& bytes) { std::fill_n(bytes.begin() + bytes.size() / 2, 4096, '\0'); }},
+        {"the end missing", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+        {"nothing but zeros", [](std::string& bytes) { bytes.assign(bytes.size(), '\0'); }},
+    };
+    for (bool engineCache : {false, true}) {
+        AssetbundleManager::instance->useCacheStorage = engineCache;
+        const auto settings = Settings(BundleUri());
+        AssetbundleManager::Initialize(&settings);
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsReady(); }));
+        AssetDownloader::DownloadOrEnqueue("song");
+        ASSERT_TRUE(LoadedAndIdle("song"));
+        const fs::path stored =
+            engineCache ? dynamic_cast<CacheAssetbundleInfo&>(*AssetbundleManager::instance->assetbundleInfo)
+                              .Cache()
+                              .PathOf(BundleUri() + "/song", HashOf("song"))
+                              .Value()
+                        : AssetData() / VersionFile("song");
+        for (const Tear& tear : tears) {
+            SCOPED_TRACE(std::string(engineCache ? "engine cache: " : "storage: ") + tear.what);
+            AssetbundleManager::UnloadAssetbundle("song");
+            ASSERT_TRUE(ReadFile(stored) == song);
+            std::string torn = song;
+            tear.tear(torn);
+            WriteFile(stored, torn);
+            StoredBundleOpening::ForgetVerified();  // the run after the power cut
+            const int gets = Requests("GET", "song");
+            AssetDownloader::DownloadOrEnqueue("song");
+            ASSERT_TRUE(LoadedAndIdle("song"));
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(Requests("GET", "song"), gets + 1);
+            EXPECT_TRUE(ReadFile(stored) == song);
+            auto clip = AssetbundleManager::GetAssetBundle("song")->LoadVideoClip("song");
+            ASSERT_TRUE(clip.IsOk()) << clip.Error();
+        }
+    }
 }
 
 // The disk fills up during the write: a 2 MB file system when this process may mount one (its free

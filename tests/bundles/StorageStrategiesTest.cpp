@@ -60,14 +60,40 @@ TEST_F(StorageStrategiesTest, ANewVersionReplacesTheOldOneAndAStoredOneNeedsNoRe
     EXPECT_TRUE(FilesIn(AssetData()).empty());
 }
 
+// A bundle is one bundle whatever the case it is asked for in: stored once, fetched once, and an
+// older version kept under another case goes when a new one arrives.
+TEST_F(StorageStrategiesTest, OneBundleAskedForInAnyCaseIsStoredOnce) {
+    Serve("masterdata", MakeBundle({{"master_data_dev.bytes", {}, "rows"}}));
+    ReadyManager();
+    const std::string older = "MasterData_" + Xxh3::Hex("an older version");
+    WriteFile(AssetData() / older, "an older version");
+    for (const char* asked : {"MasterData", "masterdata", "MASTERDATA"}) {
+        SCOPED_TRACE(asked);
+        AssetbundleManager::UnloadAssetbundle("masterdata");
+        AssetbundleManager::StartDownloadAssetbundle(asked, false);
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+        EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("masterdata"));
+        EXPECT_TRUE(AssetbundleManager::IsCached(asked));
+        EXPECT_EQ(Requests("GET", "masterdata"), 1);
+        EXPECT_EQ(FilesIn(AssetData()), std::vector<std::string>{VersionFile("masterdata")});
+    }
+    EXPECT_TRUE(AssetbundleManager::ClearCachedVersion("MASTERDATA"));
+    EXPECT_TRUE(FilesIn(AssetData()).empty());
+}
+
 TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     const fs::path folder = root / "card" / "bundles";
     WriteFile(folder / "song", SongBundle("song"));
     Serve("song", ReadFile(folder / "song"));
+    const std::string broken = "a bundle copied by hand that is not a zip";
+    WriteFile(folder / "broken", broken);
+    WriteFile(folder / "masterdata", MakeBundle({{"master_data_dev.bytes", {}, "rows"}}));  // published lower-case
     // The manifest bundle beside the bundles, as the server would publish it.
     WriteFile(folder / ManifestName, [&] {
         BundleManifest manifest;
         manifest.Add("song", HashOf("song"), {});
+        manifest.Add("broken", Xxh3::Hex(broken), {});
+        manifest.Add("masterdata", Xxh3::Hex(ReadFile(folder / "masterdata")), {});
         return MakeBundle({{"AssetBundleManifest.json", {}, manifest.ToJson()}});
     }());
     CreateManager();
@@ -83,13 +109,24 @@ TEST_F(StorageStrategiesTest, TheLocalStrategyOpensBundlesInPlace) {
     AssetbundleManager::StartDownloadAssetbundle("song", false);
     ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
     EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song"));
+    // Asked for in another case than the file's, on a file system that tells case apart.
+    EXPECT_TRUE(AssetbundleManager::IsCached("MasterData"));
+    AssetbundleManager::StartDownloadAssetbundle("MasterData", false);
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+    EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("MasterData")) << AssetbundleManager::ErrorMessage();
     int failed = 0;
     AssetbundleManager::OnFailedDownload = [&failed] { ++failed; };
     AssetbundleManager::StartDownloadAssetbundle("missing", false);
     ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(AssetbundleManager::ErrorMessage(), "not found bundleFile : [" + (folder / "missing").string() + "]");
-    AssetbundleManager::ClearCache();  // a folder holding bundles stays as it is
+    // The folder is a person's, not ours: nothing in it is ever deleted, not even after a failed
+    // queue download, which clears the stored version of the file that failed.
+    AssetDownloader::DownloadOrEnqueue("broken");
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty() && QueueIdle(); }));
+    EXPECT_TRUE(ReadFile(folder / "broken") == broken);
+    EXPECT_FALSE(AssetbundleManager::ClearCachedVersion("song"));
+    AssetbundleManager::ClearCache();
     EXPECT_TRUE(fs::exists(folder / "song"));
     EXPECT_EQ(Requests("GET", "song") + Requests("HEAD", "song"), 0);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The engine's own bundle cache: one folder holding one file per (address, version hash), named
 // "<XXH3-64 of the address, 16 hex>_<hash>.bundle", so any address maps to a plain file name.
-// A file under a hash always has that hash: it enters only through Store (which checks it) or as
-// the target of a download verified against the same hash.
+// A file enters under a hash only through Store (which checks it) or as the target of a download
+// verified against the same hash; it is not flushed, so after a power cut a reader checks it again
+// (StoredBundleOpening does, once per run).
 
 #include "engine/core/Result.h"
 

@@ -1,0 +1,62 @@
+#pragma once
+// Opening a stored bundle file in steps, for a frame-driven task that shows progress:
+//     auto opening = StoredBundleOpening::Start(path, expectedHash);
+//     while (!opening->Step()) { progress = opening->Progress(); co_await NextFrame(); }
+//
+// Stored bundles are renamed into place without a flush, so after a power cut a file can carry its
+// final name with torn contents, and a tear inside a video still opens as an archive. So the first
+// opening of a file in a run reads it once and compares its XXH3-128 with the expected hash; later
+// openings of the same file (same size and modification time) in the run only read the archive's
+// directory. A file this run wrote and verified while it arrived is marked so and not read again.
+// Main thread only.
+
+#include "engine/assets/Bundle.h"
+#include "engine/assets/Xxh3.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class StoredBundleOpening {
+public:
+    // An empty hash opens the file unchecked (a file nobody can vouch for, such as a manifest).
+    static std::shared_ptr<StoredBundleOpening> Start(std::filesystem::path file, std::string expectedHash = {});
+
+    // Does the next piece of the work (a few milliseconds of reading at most); true once done.
+    bool Step();
+    bool IsDone() const { return done; }
+    // The check runs from 0 to 0.5, the opening from 0.5 to 1 (0 to 1 when nothing is checked).
+    float Progress() const;
+    // The opened bundle, or null after a failure.
+    const std::shared_ptr<Bundle>& GetBundle() const { return opening->GetBundle(); }
+    const std::string& Error() const { return error.empty() ? opening->Error() : error; }
+    // The file is not the expected version (torn or replaced); it was not opened.
+    bool Mismatch() const { return mismatch; }
+
+    // The file now holds that version: it was just written and checked while it arrived.
+    static void MarkVerified(const std::filesystem::path& file, std::string_view hash);
+    // Forgets every check, as a new run would (tests and benchmarks).
+    static void ForgetVerified();
+
+private:
+    StoredBundleOpening(std::filesystem::path file, std::string expectedHash);
+    void CheckStep();
+    void EndCheck();
+
+    std::filesystem::path file;
+    std::string expectedHash;
+    std::shared_ptr<BundleOpening> opening;
+    bool checks = false;    // this opening reads the file through the hash first
+    bool checking = false;  // ... and is still reading
+    std::ifstream in;
+    std::vector<char> buffer;
+    std::uintmax_t size = 0, hashed = 0;
+    Xxh3 hash;
+    std::string error;
+    bool mismatch = false;
+    bool done = false;
+};

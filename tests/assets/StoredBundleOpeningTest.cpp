@@ -1,0 +1,87 @@
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/StoredBundleOpening.h"
+#include "engine/assets/Xxh3.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes `bytes` over the file and gives it the modification time `when`.
+void Overwrite(const fs::path& file, const std::string& bytes, fs::file_time_type when) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(file, when);
+}
+
+// Steps an opening to its end, as a frame-driven task would.
+std::shared_ptr<StoredBundleOpening> Open(const fs::path& file, const std::string& hash) {
+    auto opening = StoredBundleOpening::Start(file, hash);
+    while (!opening->Step()) EXPECT_LT(opening->Progress(), 1.0f);
+    if (opening->GetBundle()) {
+        EXPECT_EQ(opening->Progress(), 1.0f);
+    }
+    return opening;
+}
+}  // namespace
+
+// A stored bundle is checked against its version the first time a run opens it: a torn file is
+// refused as not that version even when its archive still opens, and a file replaced since its
+// check (another size or modification time) is checked again.
+TEST(StoredBundleOpeningTest, TheFirstOpeningInARunChecksTheVersion) {
+    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-opening";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "song_bundle";
+    std::mt19937 random(7);
+    std::string video(1 << 20, '\0');
+    for (char& c : video) c = static_cast<char>(random());
+    ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}, {"about.txt", {}, "about"}}));
+    const std::string good = ReadAll(file);
+    const std::string hash = Xxh3::Hex(good);
+    std::string torn = good;
+    std::fill_n(torn.begin() + static_cast<std::ptrdiff_t>(torn.size() / 2), 4096, '\0');
+    const auto written = fs::last_write_time(file);
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string hash;  // what the opening expects
+        bool opens;
+        bool mismatch;
+    };
+    const std::vector<Case> cases = {
+        {"the version, first opening", [] {}, hash, true, false},
+        {"torn, first opening in a new run", [&] { StoredBundleOpening::ForgetVerified(); Overwrite(file, torn, written); },
+         hash, false, true},
+        {"the version again, checked since", [&] { Overwrite(file, good, written); }, hash, true, false},
+        // Only a file that looks unchanged is trusted: torn bytes under the checked size and time
+        // open (this is what a run saves by not reading the file again) ...
+        {"unchanged since its check", [&] { Overwrite(file, torn, written); }, hash, true, false},
+        // ... and a file with a new modification time is read again.
+        {"replaced since its check", [&] { Overwrite(file, torn, written + std::chrono::seconds(1)); }, hash, false,
+         true},
+        {"nothing to check against", [] {}, "", true, false},
+        {"missing", [&] { fs::remove(file); }, hash, false, false},
+    };
+    StoredBundleOpening::ForgetVerified();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        auto opening = Open(file, c.hash);
+        EXPECT_EQ(opening->GetBundle() != nullptr, c.opens) << opening->Error();
+        EXPECT_EQ(opening->Mismatch(), c.mismatch);
+        if (!c.opens) {
+            EXPECT_NE(opening->Error().find(file.string()), std::string::npos) << opening->Error();
+        }
+    }
+    fs::remove_all(folder);
+}
