@@ -52,7 +52,9 @@ void ConfigPlayerPrefs::Init() {
 }
 
 std::string ConfigPlayerPrefs::FloatCheckText(float value) {
-    return fmt::format("{:.0f}", std::floor(value * 1000.0f));
+    // A float times 1000 needs at most 34 significant bits, so the double product is exact (a float
+    // product rounds 0.009f * 1000 up to 9). Adding 0 turns -0 into 0, which has no sign to write.
+    return fmt::format("{:.0f}", std::floor(static_cast<double>(value) * 1000.0) + 0.0);
 }
 
 std::string ConfigPlayerPrefs::CheckDigest(std::string_view typeTag, int keyIndex, std::string_view valueText) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace {
 class ConfigPlayerPrefsTest : public testing::Test {
@@ -62,6 +63,12 @@ TEST_F(ConfigPlayerPrefsTest, StoredFormIsValueCheckAndKeyIndex) {
         {CONFIGIDX::CHECK_EMAIL, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::CHECK_EMAIL, 1.2345f); }, "float", "1234"},
         {CONFIGIDX::SERVER_PHASE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SERVER_PHASE, -0.0015f); }, "float", "-2"},
         {CONFIGIDX::SESSIONEXPDATE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SESSIONEXPDATE, 7.0f); }, "float", "7000"},
+        // 0.009f is 0.00899999961...: the exact product floors to 8, a single-precision one rounds to 9.
+        {CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER,
+         [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, 0.009f); }, "float", "8"},
+        {CONFIGIDX::URLSCHEME_MESSAGE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::URLSCHEME_MESSAGE, -0.0f); }, "float", "0"},
+        {CONFIGIDX::SESSION, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SESSION, std::numeric_limits<float>::max()); }, "float",
+         "340282346638528859811704183484516925440000"},
     };
     for (const auto& c : cases) {
         std::string key = CONFIGIDXName(c.idx);
