@@ -28,14 +28,18 @@ void Report(const Status& written) {
     if (!written) Log::Warning("setting not stored: {}", written.Error());
 }
 
+// The three entries of a setting are written in one transaction: a crash or a failure between
+// them would leave a value without its check, which reads as the default.
 void Write(CONFIGIDX Idx, std::string_view typeTag, std::string_view valueText, auto writeValue) {
     EnsureInit();
-    auto& store = Preferences::Instance();
-    std::string key = CONFIGIDXName(Idx);
-    Report(writeValue(store, key));
-    int index = Random::Range(0, ConfigPlayerPrefs::SecretKeyCount);
-    Report(store.SetString(key + std::string(checkSuffix), ConfigPlayerPrefs::CheckDigest(typeTag, index, valueText)));
-    Report(store.SetInt(key + std::string(keySuffix), index));
+    const std::string key = CONFIGIDXName(Idx);
+    const int index = Random::Range(0, ConfigPlayerPrefs::SecretKeyCount);
+    const std::string check = ConfigPlayerPrefs::CheckDigest(typeTag, index, valueText);
+    Report(Preferences::Instance().WriteTogether([&](Preferences& store) -> Status {
+        if (auto written = writeValue(store, key); !written) return written;
+        if (auto written = store.SetString(key + std::string(checkSuffix), check); !written) return written;
+        return store.SetInt(key + std::string(keySuffix), index);
+    }));
 }
 
 bool Passes(const std::string& key, std::string_view typeTag, std::string_view valueText) {

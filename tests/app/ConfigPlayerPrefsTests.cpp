@@ -4,8 +4,10 @@
 #include "engine/core/Random.h"
 #include "engine/storage/Md5.h"
 #include "engine/storage/Preferences.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdlib.h>
 
@@ -171,4 +173,26 @@ TEST_F(ConfigPlayerPrefsTest, SettingsPersistInThePreferencesFile) {
     EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), "638000000000000000");
     Preferences::CloseInstance();
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConfigPlayerPrefsTest, AWriteStoppedHalfWayKeepsTheSettingItReplaced) {
+    TempFolder folder;
+    const auto path = folder / Preferences::FileName;
+    ASSERT_TRUE(Preferences::Open(path).IsOk());
+    ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "first-account");
+
+    // Another connection makes every store write after the value's own fail, as a crash there would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const int created = sqlite3_exec(db,
+                                     "CREATE TRIGGER crash BEFORE INSERT ON prefs WHEN NEW.key <> 'LOGIN_ACCID' "
+                                     "BEGIN SELECT RAISE(ABORT, 'crashed'); END",
+                                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(created, SQLITE_OK);
+
+    ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "second-account");
+    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "first-account");
+    ASSERT_TRUE(Preferences::Open(path).IsOk());  // as the next run would
+    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "first-account");
 }

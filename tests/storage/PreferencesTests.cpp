@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -91,6 +92,27 @@ TEST(Preferences, HasKeyAndDelete) {
     EXPECT_TRUE(store->DeleteKey("never there").IsOk());
     ASSERT_TRUE(store->DeleteAll().IsOk());
     EXPECT_FALSE(store->HasKey("other"));
+}
+
+TEST(Preferences, WritesMadeTogetherLandTogetherOrNotAtAll) {
+    auto store = Preferences::InMemory();
+    ASSERT_TRUE(store->SetInt("a", 1).IsOk());
+    auto stopped = store->WriteTogether([](Preferences& s) -> Status {
+        if (auto written = s.SetInt("a", 2); !written) return written;
+        if (auto written = s.SetInt("b", 2); !written) return written;
+        return Fail("stopped half-way");
+    });
+    EXPECT_EQ(stopped.Error(), "stopped half-way");
+    EXPECT_EQ(store->GetInt("a"), 1);
+    EXPECT_FALSE(store->HasKey("b"));
+
+    auto nested = store->WriteTogether([](Preferences& s) -> Status {
+        if (auto written = s.SetInt("a", 3); !written) return written;
+        return s.WriteTogether([](Preferences& inner) { return inner.SetInt("b", 3); });
+    });
+    ASSERT_TRUE(nested.IsOk()) << nested.Error();
+    EXPECT_EQ(store->GetInt("a"), 3);
+    EXPECT_EQ(store->GetInt("b"), 3);
 }
 
 TEST(Preferences, ValuesSurviveReopening) {

@@ -291,6 +291,20 @@ std::optional<float> Preferences::GetFloat(std::string_view key) const {
     });
 }
 
+Status Preferences::WriteTogether(const std::function<Status(Preferences&)>& writes) {
+    if (!connection) return Fail("settings store is not open");
+    if (!sqlite3_get_autocommit(connection->db)) return writes(*this);
+    // IMMEDIATE takes the write lock first, so the commit cannot fail for another writer's sake.
+    if (sqlite3_exec(connection->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail("cannot write settings: " + connection->ErrorText());
+    Status written = writes(*this);
+    if (written && sqlite3_exec(connection->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        written = Fail("cannot write settings: " + connection->ErrorText());
+    // A failed COMMIT may leave the transaction open; nothing of it must stay.
+    if (!sqlite3_get_autocommit(connection->db)) sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return written;
+}
+
 bool Preferences::HasKey(std::string_view key) const {
     if (!connection) return false;
     auto* statement = connection->select.handle;
