@@ -21,6 +21,10 @@ public:
 
     // Opens (or creates) the process-wide store at `path`. On failure the previous store stays.
     static Status Open(const std::filesystem::path& path);
+    // As Open, but when the file cannot be written (a full or read-only disk) the process-wide store
+    // holds in memory, for this run, what the file holds, and the file is left as it is. The
+    // failure then names the cause and the folder in one line.
+    static Status OpenOrKeepInMemory(const std::filesystem::path& path);
     // The process-wide store; an in-memory store until Open succeeds. A reference stays valid
     // until the next Open or CloseInstance.
     static Preferences& Instance();
