@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 std::unique_ptr<Preferences> OpenOrFail(const std::filesystem::path& path) {
@@ -29,6 +31,13 @@ std::vector<std::string> SetAsideNames(const TempFolder& folder) {
     std::vector<std::string> names;
     for (const auto& name : folder.Names())
         if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal")) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -289,6 +298,7 @@ TEST(Preferences, ADiskThatRefusesWritesKeepsTheSettingsInMemoryForTheRun) {
         }
         const std::string storedBytes = ReadAll(path);
         ASSERT_TRUE(c.refuseWrites(disk, data));
+        const auto namesBefore = FileNames(data);
 
         Preferences::CloseInstance();
         auto opened = Preferences::OpenOrKeepInMemory(path);
@@ -305,6 +315,6 @@ TEST(Preferences, ADiskThatRefusesWritesKeepsTheSettingsInMemoryForTheRun) {
         Preferences::CloseInstance();
 
         EXPECT_EQ(ReadAll(path), storedBytes);
-        EXPECT_EQ(std::filesystem::exists(path), c.storedBefore);
+        EXPECT_EQ(FileNames(data), namesBefore);
     }
 }

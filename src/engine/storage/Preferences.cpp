@@ -310,14 +310,14 @@ Status Preferences::OpenOrKeepInMemory(const std::filesystem::path& path) {
         Slot() = std::unique_ptr<Preferences>(new Preferences(path, std::move(connection).Value()));
         return {};
     }
-    connection = Fail("");  // closed before its files are looked at
-    leftovers.Remove();
     auto store = InMemory();
     if (store->connection && std::filesystem::exists(path)) CopyInto(store->connection->db, path);
     Slot() = std::move(store);
+    const std::string reason = OneLine(WhyUnwritable(path, failure));
+    leftovers.Remove();  // of the failed open and of the copy, both closed by now
     auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     return Fail(fmt::format("Settings cannot be saved in {} ({}); they are kept in memory for this run.",
-                            folder.string(), OneLine(WhyUnwritable(path, failure))));
+                            folder.string(), reason));
 }
 
 Preferences& Preferences::Instance() {
