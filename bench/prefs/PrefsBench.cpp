@@ -2,7 +2,8 @@
 // - a durable write of one entry (flushed before it returns) against a prepared INSERT OR REPLACE
 //   in its own transaction, same table, WAL with synchronous=FULL;
 // - a checked setting write (value, MD5 check entry and key index in one transaction) against
-//   BEGIN IMMEDIATE, three INSERT OR REPLACE and COMMIT, with the same MD5;
+//   BEGIN IMMEDIATE, three INSERT OR REPLACE and COMMIT, with the same MD5 (and, for comparison,
+//   the three entries as three separate durable writes, as settings were written before);
 // - the matching reads (one look-up; three look-ups and the MD5).
 // Every figure is wall time per operation: the two sides run in short alternating blocks, so both
 // meet the same disk and the same load on a shared machine, and the median block counts. The store lives in --dir
@@ -115,8 +116,10 @@ std::string CheckText(int keyIndex, const std::string& value) {
            "_" + value;
 }
 
+// One operation of each side. Writes get a new value every time: SQLite skips the flush of a
+// write that changes no byte, which would measure nothing.
 struct Pair {
-    std::function<void(int)> ours, peer;
+    std::function<void()> ours, peer;
 };
 
 struct Figures {
@@ -128,9 +131,9 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double MicrosecondsEach(const std::function<void(int)>& work, int count) {
+double MicrosecondsEach(const std::function<void()>& work, int count) {
     const auto start = Clock::now();
-    for (int i = 0; i < count; ++i) work(i);
+    for (int i = 0; i < count; ++i) work();
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
 }
 
@@ -164,9 +167,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Settings store against the sqlite3 C API, wall time per operation"};
     const char* chosen = std::getenv("SONGS_BENCH_DIR");
     std::string dir = chosen ? chosen : fs::current_path().string();
-    int writes = 10;
-    int reads = 1000;
-    int blocks = 61;
+    int writes = 1;
+    int reads = 200;
+    int blocks = 301;
     app.add_option("--dir", dir, "Folder on the disk to measure (default SONGS_BENCH_DIR, else the working folder)");
     app.add_option("--writes", writes, "Durable writes per block")->check(CLI::PositiveNumber);
     app.add_option("--reads", reads, "Reads per block")->check(CLI::PositiveNumber);
@@ -187,28 +190,47 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::string account = "account-identifier";
+    int ourCount = 0, peerCount = 0;
+    auto account = [](int n) { return "account-" + std::to_string(n); };
     const Pair durableWrite{
-        [&](int i) { Check(store.SetInt("counter", i).IsOk(), "store write"); },
-        [&](int i) { Check(peer.Put("counter", 1, i), "peer write"); },
+        [&] { Check(store.SetInt("counter", ++ourCount).IsOk(), "store write"); },
+        [&] { Check(peer.Put("counter", 1, ++peerCount), "peer write"); },
     };
     const Pair checkedWrite{
-        [&](int) { ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, account); },
-        [&](int i) {
-            const int index = i % ConfigPlayerPrefs::SecretKeyCount;
-            bool ok = peer.Exec("BEGIN IMMEDIATE") && peer.Put("LOGIN_ACCID", 0, account) &&
-                      peer.Put("LOGIN_ACCID_encryption_check", 0, Md5Hex(CheckText(index, account))) &&
+        [&] { ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, account(++ourCount)); },
+        [&] {
+            const std::string value = account(++peerCount);
+            const int index = peerCount % ConfigPlayerPrefs::SecretKeyCount;
+            bool ok = peer.Exec("BEGIN IMMEDIATE") && peer.Put("LOGIN_ACCID", 0, value) &&
+                      peer.Put("LOGIN_ACCID_encryption_check", 0, Md5Hex(CheckText(index, value))) &&
                       peer.Put("LOGIN_ACCID_used_key", 1, index) && peer.Exec("COMMIT");
             Check(ok, "peer setting write");
         },
     };
+    // What a setting cost while its three entries were separate writes, for comparison.
+    const Pair separateWrites{
+        [&] {
+            const int index = ++ourCount % ConfigPlayerPrefs::SecretKeyCount;
+            Check(store.SetString("LOGIN_ACCID", account(ourCount)).IsOk() &&
+                      store.SetString("LOGIN_ACCID_encryption_check", Md5Hex(CheckText(index, account(ourCount)))).IsOk() &&
+                      store.SetInt("LOGIN_ACCID_used_key", index).IsOk(),
+                  "store writes");
+        },
+        [&] {
+            const int index = ++peerCount % ConfigPlayerPrefs::SecretKeyCount;
+            Check(peer.Put("LOGIN_ACCID", 0, account(peerCount)) &&
+                      peer.Put("LOGIN_ACCID_encryption_check", 0, Md5Hex(CheckText(index, account(peerCount)))) &&
+                      peer.Put("LOGIN_ACCID_used_key", 1, index),
+                  "peer writes");
+        },
+    };
     const Pair read{
-        [&](int) { Check(store.GetString("LOGIN_ACCID").has_value(), "store read"); },
-        [&](int) { Check(!peer.Get("LOGIN_ACCID").empty(), "peer read"); },
+        [&] { Check(store.GetString("LOGIN_ACCID").has_value(), "store read"); },
+        [&] { Check(!peer.Get("LOGIN_ACCID").empty(), "peer read"); },
     };
     const Pair checkedRead{
-        [&](int) { Check(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID) == account, "setting read"); },
-        [&](int) {
+        [&] { Check(!ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID).empty(), "setting read"); },
+        [&] {
             std::string value = peer.Get("LOGIN_ACCID");
             int index = std::atoi(peer.Get("LOGIN_ACCID_used_key").c_str());
             Check(peer.Get("LOGIN_ACCID_encryption_check") == Md5Hex(CheckText(index, value)), "peer setting read");
@@ -220,6 +242,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %13s %13s %8s\n", "", "songs", "sqlite3 C API", "ratio");
     Print("durable write, one entry", Measure(durableWrite, writes, blocks));
     Print("checked setting write (3 entries)", Measure(checkedWrite, writes, blocks));
+    Print("3 entries as separate writes", Measure(separateWrites, writes, blocks));
     Print("read, one entry", Measure(read, reads, blocks));
     Print("checked setting read", Measure(checkedRead, reads, blocks));
     Preferences::CloseInstance();
