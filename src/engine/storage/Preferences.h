@@ -1,9 +1,9 @@
 #pragma once
 // Persistent key-value settings (string, 32-bit int and float values) in an SQLite file of the data
-// folder. Every write (or group of writes made together) is its own transaction flushed to the disk
-// before the call returns, so a process killed between two writes keeps both. A value read as another type than it was written
-// with is absent. A damaged file is set aside (renamed "<name>.corrupt-<unix time>") and the store
-// starts empty, saying so once on stderr. Main thread.
+// folder. Every write (or group of writes made together) is its own transaction flushed to the
+// disk before the call returns, so a process killed between two writes keeps both. A value read as
+// another type than it was written with is absent. A damaged file is set aside (renamed
+// "<name>.corrupt-<unix time>") and the store starts empty, saying so once on stderr. Main thread.
 
 #include "engine/core/Result.h"
 
