@@ -67,10 +67,9 @@ bool Configure(const Options& options, const char* argv0) {
         return false;
     }
     Device::SetStorageFolder(DataPaths::DataFolder());
-    if (auto status = Preferences::Open(DataPaths::DataFolder() / Preferences::FileName); !status) {
+    // A disk that refuses the settings does not stop the application: they live in memory this run.
+    if (auto status = Preferences::OpenOrKeepInMemory(DataPaths::DataFolder() / Preferences::FileName); !status)
         Log::Notice("{}", status.Error());
-        return false;
-    }
     Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
     if (options.phase) WebRequestManager::defaultPhase = *options.phase;
     if (options.launchMessage) UrlSchemeManager::launcherInbox = *options.launchMessage;

@@ -28,14 +28,18 @@ void Report(const Status& written) {
     if (!written) Log::Warning("setting not stored: {}", written.Error());
 }
 
+// The three entries of a setting are written in one transaction: a crash or a failure between
+// them would leave a value without its check, which reads as the default.
 void Write(CONFIGIDX Idx, std::string_view typeTag, std::string_view valueText, auto writeValue) {
     EnsureInit();
-    auto& store = Preferences::Instance();
-    std::string key = CONFIGIDXName(Idx);
-    Report(writeValue(store, key));
-    int index = Random::Range(0, ConfigPlayerPrefs::SecretKeyCount);
-    Report(store.SetString(key + std::string(checkSuffix), ConfigPlayerPrefs::CheckDigest(typeTag, index, valueText)));
-    Report(store.SetInt(key + std::string(keySuffix), index));
+    const std::string key = CONFIGIDXName(Idx);
+    const int index = Random::Range(0, ConfigPlayerPrefs::SecretKeyCount);
+    const std::string check = ConfigPlayerPrefs::CheckDigest(typeTag, index, valueText);
+    Report(Preferences::Instance().WriteTogether([&](Preferences& store) -> Status {
+        if (auto written = writeValue(store, key); !written) return written;
+        if (auto written = store.SetString(key + std::string(checkSuffix), check); !written) return written;
+        return store.SetInt(key + std::string(keySuffix), index);
+    }));
 }
 
 bool Passes(const std::string& key, std::string_view typeTag, std::string_view valueText) {
@@ -52,7 +56,9 @@ void ConfigPlayerPrefs::Init() {
 }
 
 std::string ConfigPlayerPrefs::FloatCheckText(float value) {
-    return fmt::format("{:.0f}", std::floor(value * 1000.0f));
+    // A float times 1000 needs at most 34 significant bits, so the double product is exact (a float
+    // product rounds 0.009f * 1000 up to 9). Adding 0 turns -0 into 0, which has no sign to write.
+    return fmt::format("{:.0f}", std::floor(static_cast<double>(value) * 1000.0) + 0.0);
 }
 
 std::string ConfigPlayerPrefs::CheckDigest(std::string_view typeTag, int keyIndex, std::string_view valueText) {

@@ -25,7 +25,7 @@ public:
     static float getFloat(CONFIGIDX Idx);
     static void setFloat(CONFIGIDX Idx, float nValue);
 
-    // The value text a float is checked by: floor(f * 1000) without a fraction.
+    // The value text a float is checked by: floor(f * 1000), computed exactly, without a fraction.
     static std::string FloatCheckText(float value);
     // The check entry for a value text with the type tag ("string", "int", "float") and key index.
     static std::string CheckDigest(std::string_view typeTag, int keyIndex, std::string_view valueText);

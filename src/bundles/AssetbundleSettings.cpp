@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+
 const AssetbundleSettingsInfo* AssetbundleSettings::Find(RuntimePlatform platform) const {
     for (const auto& info : settingsInfos)
         if (info.TargetPlatform == platform) return &info;
@@ -61,6 +64,19 @@ Result<std::string> TextMember(const nlohmann::json& object, const char* name) {
     if (!found->is_string()) return Fail(std::string("bundle settings: \"") + name + "\" is not a text");
     return found->get<std::string>();
 }
+
+// An entry's platform (Android when absent). The code is compared as the whole number written, so
+// one that only a cut to 32 bits would make a known code is refused.
+Result<RuntimePlatform> PlatformMember(const nlohmann::json& entry) {
+    const auto found = entry.find("TargetPlatform");
+    if (found == entry.end()) return RuntimePlatform::Android;
+    if (!found->is_number_integer()) return Fail("bundle settings: TargetPlatform is not a whole number");
+    std::optional<RuntimePlatform> platform;
+    if (found->is_number_unsigned() && found->get<std::uint64_t>() <= std::numeric_limits<int>::max())
+        platform = PlatformFromCode(found->get<int>());
+    if (!platform) return Fail("bundle settings: unknown TargetPlatform code " + found->dump());
+    return *platform;
+}
 }  // namespace
 
 Result<AssetbundleSettings> AssetbundleSettings::Parse(std::string_view json) {
@@ -75,13 +91,8 @@ Result<AssetbundleSettings> AssetbundleSettings::Parse(std::string_view json) {
     if (!infos->is_array()) return Fail("bundle settings: \"settingsInfos\" is not a list");
     for (const auto& entry : *infos) {
         if (!entry.is_object()) return Fail("bundle settings: a settingsInfos entry is not an object");
-        int code = 11;
-        if (const auto platformCode = entry.find("TargetPlatform"); platformCode != entry.end()) {
-            if (!platformCode->is_number_integer()) return Fail("bundle settings: TargetPlatform is not a whole number");
-            code = platformCode->get<int>();
-        }
-        const auto platform = PlatformFromCode(code);
-        if (!platform) return Fail("bundle settings: unknown TargetPlatform code " + std::to_string(code));
+        auto platform = PlatformMember(entry);
+        if (!platform) return platform.TakeFailure();
         auto uri = TextMember(entry, "DownloadUri");
         if (!uri) return uri.TakeFailure();
         auto manifest = TextMember(entry, "ManifestName");

@@ -4,14 +4,17 @@
 #include "engine/core/Random.h"
 #include "engine/storage/Md5.h"
 #include "engine/storage/Preferences.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <stdlib.h>
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace {
 class ConfigPlayerPrefsTest : public testing::Test {
@@ -62,6 +65,12 @@ TEST_F(ConfigPlayerPrefsTest, StoredFormIsValueCheckAndKeyIndex) {
         {CONFIGIDX::CHECK_EMAIL, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::CHECK_EMAIL, 1.2345f); }, "float", "1234"},
         {CONFIGIDX::SERVER_PHASE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SERVER_PHASE, -0.0015f); }, "float", "-2"},
         {CONFIGIDX::SESSIONEXPDATE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SESSIONEXPDATE, 7.0f); }, "float", "7000"},
+        // 0.009f is 0.00899999961...: the exact product floors to 8, a single-precision one rounds to 9.
+        {CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER,
+         [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, 0.009f); }, "float", "8"},
+        {CONFIGIDX::URLSCHEME_MESSAGE, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::URLSCHEME_MESSAGE, -0.0f); }, "float", "0"},
+        {CONFIGIDX::SESSION, [] { ConfigPlayerPrefs::setFloat(CONFIGIDX::SESSION, std::numeric_limits<float>::max()); }, "float",
+         "340282346638528859811704183484516925440000"},
     };
     for (const auto& c : cases) {
         std::string key = CONFIGIDXName(c.idx);
@@ -164,4 +173,26 @@ TEST_F(ConfigPlayerPrefsTest, SettingsPersistInThePreferencesFile) {
     EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), "638000000000000000");
     Preferences::CloseInstance();
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(ConfigPlayerPrefsTest, AWriteStoppedHalfWayKeepsTheSettingItReplaced) {
+    TempFolder folder;
+    const auto path = folder / Preferences::FileName;
+    ASSERT_TRUE(Preferences::Open(path).IsOk());
+    ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "first-account");
+
+    // Another connection makes every store write after the value's own fail, as a crash there would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const int created = sqlite3_exec(db,
+                                     "CREATE TRIGGER crash BEFORE INSERT ON prefs WHEN NEW.key <> 'LOGIN_ACCID' "
+                                     "BEGIN SELECT RAISE(ABORT, 'crashed'); END",
+                                     nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_EQ(created, SQLITE_OK);
+
+    ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "second-account");
+    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "first-account");
+    ASSERT_TRUE(Preferences::Open(path).IsOk());  // as the next run would
+    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "first-account");
 }

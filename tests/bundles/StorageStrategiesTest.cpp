@@ -228,6 +228,13 @@ TEST_F(StorageStrategiesTest, SettingsFileParsesOrNamesItsFault) {
                                            {R"({"settingsInfos": {}})", "not a list"},
                                            {R"({"settingsInfos": [{"TargetPlatform": 99}]})", "unknown TargetPlatform"},
                                            {R"({"settingsInfos": [{"TargetPlatform": "11"}]})", "whole number"},
+                                           {R"({"settingsInfos": [{"TargetPlatform": 13.5}]})", "whole number"},
+                                           {R"({"settingsInfos": [{"TargetPlatform": true}]})", "whole number"},
+                                           // 13 once cut to 32 bits: refused, not read as LinuxPlayer.
+                                           {R"({"settingsInfos": [{"TargetPlatform": 4294967309}]})",
+                                            "unknown TargetPlatform code 4294967309"},
+                                           {R"({"settingsInfos": [{"TargetPlatform": -4294967283}]})",
+                                            "unknown TargetPlatform code -4294967283"},
                                            {R"({"settingsInfos": [{"DownloadUri": 5}]})", "DownloadUri"},
                                            {R"({"masterDataDownloadUri": []})", "masterDataDownloadUri"}}) {
         auto parsed = AssetbundleSettings::Parse(bad.json);

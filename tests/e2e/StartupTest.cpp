@@ -1,10 +1,14 @@
 #include "SongsProcess.h"
 
+#include "support/SmallDisk.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <fstream>
+#include <functional>
 
 namespace {
 std::vector<std::string> Headless(const SongsProcess& process) {
@@ -120,4 +124,52 @@ TEST(StartupTest, HeadlessRunStopsAfterItsFramesAndSaysWhereItIs) {
     std::string text((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("reached IntroScene"), std::string::npos) << text;
     EXPECT_NE(text.find("stopped after 30 frames in IntroScene"), std::string::npos) << text;
+}
+
+TEST(StartupTest, ADiskThatRefusesTheSettingsSaysWhyInOneLineAndStartsAnyway) {
+    struct Case {
+        const char* name;
+        std::function<bool(SmallDisk&, const std::filesystem::path&)> refuseWrites;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [](SmallDisk&, const std::filesystem::path& data) {
+             std::ofstream filler(data / "filler", std::ios::binary);
+             const std::string block(4096, 'f');
+             while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+             }
+             return true;
+         },
+         "No space left on device"},
+        {"read-only disk", [](SmallDisk& disk, const std::filesystem::path&) { return disk.MakeReadOnly(); },
+         "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongsProcess process;
+        const auto data = process.DataDir() / "data";
+        SmallDisk disk(data, 4 << 20);
+        if (!disk.Mounted()) GTEST_SKIP() << "needs a file system of its own (run as root)";
+        std::vector<std::string> args = {"--automation", "--headless", "--data-dir", data.string(), "--resources",
+                                         std::string(SONGS_SOURCE_DIR) + "/resources"};
+        const std::vector<std::string> toTheIntro = {R"({"cmd":"waitScene","name":"IntroScene","limit":120})",
+                                                     R"({"cmd":"quit"})"};
+        auto first = args;
+        first.insert(first.end(), {"--launch-message", "Launcher?acc-7?0"});
+        ASSERT_EQ(process.Run(first, toTheIntro).exitCode, 0);
+        const std::string storedSettings = ReadAll(data / "prefs.sqlite");
+        ASSERT_FALSE(storedSettings.empty());
+        ASSERT_TRUE(c.refuseWrites(disk, data));
+
+        const auto result = process.Run(args, toTheIntro);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        ASSERT_EQ(result.answers.size(), 2u);
+        EXPECT_EQ(result.answers[0]["ok"], true) << result.answers[0].dump();
+        EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find(data.string() + " (" + c.cause + ")"), std::string::npos)
+            << result.standardError;
+        EXPECT_EQ(ReadAll(data / "prefs.sqlite"), storedSettings);
+    }
 }

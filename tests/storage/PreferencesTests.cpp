@@ -1,5 +1,6 @@
 #include "engine/storage/Preferences.h"
 
+#include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 std::unique_ptr<Preferences> OpenOrFail(const std::filesystem::path& path) {
@@ -27,6 +32,21 @@ std::vector<std::string> SetAsideNames(const TempFolder& folder) {
     for (const auto& name : folder.Names())
         if (name.starts_with("prefs.sqlite.corrupt-") && !name.ends_with("-wal")) names.push_back(name);
     return names;
+}
+
+std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Takes every byte left on the disk that holds `folder`.
+void FillDisk(const std::filesystem::path& folder) {
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
 }
 
 // Waits for a child with a time limit, so a stuck child fails the test instead of hanging it.
@@ -91,6 +111,27 @@ TEST(Preferences, HasKeyAndDelete) {
     EXPECT_TRUE(store->DeleteKey("never there").IsOk());
     ASSERT_TRUE(store->DeleteAll().IsOk());
     EXPECT_FALSE(store->HasKey("other"));
+}
+
+TEST(Preferences, WritesMadeTogetherLandTogetherOrNotAtAll) {
+    auto store = Preferences::InMemory();
+    ASSERT_TRUE(store->SetInt("a", 1).IsOk());
+    auto stopped = store->WriteTogether([](Preferences& s) -> Status {
+        if (auto written = s.SetInt("a", 2); !written) return written;
+        if (auto written = s.SetInt("b", 2); !written) return written;
+        return Fail("stopped half-way");
+    });
+    EXPECT_EQ(stopped.Error(), "stopped half-way");
+    EXPECT_EQ(store->GetInt("a"), 1);
+    EXPECT_FALSE(store->HasKey("b"));
+
+    auto nested = store->WriteTogether([](Preferences& s) -> Status {
+        if (auto written = s.SetInt("a", 3); !written) return written;
+        return s.WriteTogether([](Preferences& inner) { return inner.SetInt("b", 3); });
+    });
+    ASSERT_TRUE(nested.IsOk()) << nested.Error();
+    EXPECT_EQ(store->GetInt("a"), 3);
+    EXPECT_EQ(store->GetInt("b"), 3);
 }
 
 TEST(Preferences, ValuesSurviveReopening) {
@@ -224,4 +265,56 @@ TEST(Preferences, InstanceIsInMemoryUntilOpenedAndKeepsItsStoreWhenOpenFails) {
     EXPECT_FALSE(Preferences::Instance().HasKey("memory"));
     Preferences::CloseInstance();
     EXPECT_TRUE(Preferences::Instance().Path().empty());
+}
+
+TEST(Preferences, ADiskThatRefusesWritesKeepsTheSettingsInMemoryForTheRun) {
+    struct Case {
+        const char* name;
+        bool storedBefore;
+        std::function<bool(SmallDisk&, const std::filesystem::path&)> refuseWrites;
+        const char* cause;
+    };
+    auto fill = [](SmallDisk&, const std::filesystem::path& folder) {
+        FillDisk(folder);
+        return true;
+    };
+    auto lock = [](SmallDisk& disk, const std::filesystem::path&) { return disk.MakeReadOnly(); };
+    const Case cases[] = {
+        {"full disk", true, fill, "No space left on device"},
+        {"full disk, nothing stored yet", false, fill, "No space left on device"},
+        {"read-only disk", true, lock, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto data = folder / "data";
+        SmallDisk disk(data, 256 << 10);
+        if (!disk.Mounted()) GTEST_SKIP() << "needs a file system of its own (run as root)";
+        const auto path = data / Preferences::FileName;
+        if (c.storedBefore) {
+            auto store = OpenOrFail(path);
+            ASSERT_TRUE(store);
+            ASSERT_TRUE(store->SetString("LOGIN_ACCID", "kept").IsOk());
+        }
+        const std::string storedBytes = ReadAll(path);
+        ASSERT_TRUE(c.refuseWrites(disk, data));
+        const auto namesBefore = FileNames(data);
+
+        Preferences::CloseInstance();
+        auto opened = Preferences::OpenOrKeepInMemory(path);
+        ASSERT_FALSE(opened.IsOk());
+        EXPECT_NE(opened.Error().find(data.string()), std::string::npos) << opened.Error();
+        EXPECT_NE(opened.Error().find(c.cause), std::string::npos) << opened.Error();
+        EXPECT_EQ(opened.Error().find('\n'), std::string::npos) << opened.Error();
+
+        auto& store = Preferences::Instance();
+        EXPECT_TRUE(store.Path().empty());
+        EXPECT_EQ(store.GetString("LOGIN_ACCID"), c.storedBefore ? std::optional<std::string>("kept") : std::nullopt);
+        ASSERT_TRUE(store.SetString("LOGIN_ACCID", "changed in this run").IsOk());
+        EXPECT_EQ(store.GetString("LOGIN_ACCID"), "changed in this run");
+        Preferences::CloseInstance();
+
+        EXPECT_EQ(ReadAll(path), storedBytes);
+        EXPECT_EQ(FileNames(data), namesBefore);
+    }
 }

@@ -34,6 +34,11 @@ public:
     // False when neither a tmpfs nor a limit could be set up (the test should skip).
     bool Available() const { return mounted || limited_; }
     bool Mounted() const { return mounted; }
+    // Turns the mounted disk read-only, as a card locked or a file system remounted after errors;
+    // false without a mount or while a file on it is open for writing.
+    bool MakeReadOnly() {
+        return mounted && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     // What the operating system says when the disk is full in this mode.
     const char* FullError() const { return mounted ? "No space left on device" : "File too large"; }
 

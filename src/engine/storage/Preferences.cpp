@@ -1,12 +1,15 @@
 #include "engine/storage/Preferences.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/FileSystem.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <chrono>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 // How a value was written; a read of another kind finds nothing.
@@ -27,6 +30,9 @@ struct OpenFailure {
     bool damaged = false;
     std::string message;
 };
+
+// A small file's worth of the writes an open needs: a page, its write-ahead log, the lock memory.
+constexpr std::size_t probeBytes = 64 << 10;
 
 bool IsDamage(int code) {
     int primary = code & 0xff;
@@ -106,12 +112,13 @@ std::optional<OpenFailure> Prepare(sqlite3* db, const char* sql, Statement& stat
     return std::nullopt;
 }
 
-// Opens and checks one file (or ":memory:"), ready for use.
+// Opens and checks one file (or ":memory:"), ready for use. An in-memory store takes URI file names
+// in ATTACH, which is how it copies a file it cannot write.
 Result<std::unique_ptr<Preferences::Connection>> Connect(const std::string& location, bool inMemory,
                                                           OpenFailure& failure) {
     auto connection = std::make_unique<Preferences::Connection>();
-    int code = sqlite3_open_v2(location.c_str(), &connection->db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | (inMemory ? SQLITE_OPEN_URI : 0);
+    int code = sqlite3_open_v2(location.c_str(), &connection->db, flags, nullptr);
     if (code != SQLITE_OK) {
         failure = {IsDamage(code) && code != SQLITE_ERROR, connection->ErrorText()};
         return Fail(failure.message);
@@ -144,6 +151,78 @@ Result<std::unique_ptr<Preferences::Connection>> Connect(const std::string& loca
     return connection;
 }
 
+// The system's reason at the end of a file-system failure ("cannot write <path>: <reason>").
+std::string SystemReason(const std::string& error) {
+    auto colon = error.rfind(": ");
+    return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+// A file name SQLite reads as a URI: only '%', '?' and '#' mean something there.
+std::string FileUri(const std::filesystem::path& path, std::string_view query) {
+    std::string uri = "file:";
+    for (char c : path.string()) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return uri + "?" + std::string(query);
+}
+
+// Copies the settings of a file this process cannot write into an in-memory store. Read-only first,
+// which sees a write-ahead log left by a crash; a disk that cannot even hold SQLite's lock file is
+// read as immutable (the main file alone). Nothing of the file is changed either way.
+bool CopyInto(sqlite3* memory, const std::filesystem::path& path) {
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+        sqlite3_stmt* attach = nullptr;
+        if (sqlite3_prepare_v2(memory, "ATTACH ?1 AS saved", -1, &attach, nullptr) != SQLITE_OK) return false;
+        Statement owner(attach);
+        const std::string uri = FileUri(path, query);
+        sqlite3_bind_text(attach, 1, uri.c_str(), static_cast<int>(uri.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(attach) != SQLITE_DONE) continue;
+        bool copied = sqlite3_exec(memory,
+                                   "INSERT OR REPLACE INTO main.prefs(key, kind, value) "
+                                   "SELECT key, kind, value FROM saved.prefs",
+                                   nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_exec(memory, "DETACH saved", nullptr, nullptr, nullptr);
+        if (copied) return true;
+    }
+    return false;
+}
+
+// Why a folder refuses the store, in the system's words ("Read-only file system") rather than
+// SQLite's summary of them ("disk I/O error"): the reason a small file written there is refused.
+std::string WhyUnwritable(const std::filesystem::path& path, const OpenFailure& failure) {
+    auto probe = FileSystem::File::CreateTemporaryBeside(path);
+    if (!probe) return SystemReason(probe.Error());
+    Status written = probe->Write(std::string(probeBytes, '\0'));
+    if (written) written = probe->Sync();
+    (void)probe->Close();
+    std::error_code ignored;
+    std::filesystem::remove(probe->Path(), ignored);
+    return written ? failure.message : SystemReason(written.Error());
+}
+
+// Removes the files of a store that SQLite created while failing to open it, so a disk that
+// refused the store is left as it was found.
+class LeftoverFiles {
+public:
+    explicit LeftoverFiles(const std::filesystem::path& path) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::filesystem::path file = path.string() + suffix;
+            std::error_code error;
+            if (!std::filesystem::exists(file, error)) absent.push_back(std::move(file));
+        }
+    }
+    void Remove() const {
+        std::error_code error;
+        for (const auto& file : absent) std::filesystem::remove(file, error);
+    }
+
+private:
+    std::vector<std::filesystem::path> absent;
+};
+
 // Moves a damaged file and its write-ahead log out of the way, keeping them for inspection.
 Result<std::filesystem::path> SetAside(const std::filesystem::path& path) {
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
@@ -171,6 +250,23 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Opens a settings file for writing, setting a damaged one aside for a fresh store.
+Result<std::unique_ptr<Preferences::Connection>> ConnectFile(const std::filesystem::path& path, OpenFailure& failure) {
+    auto connection = Connect(path.string(), false, failure);
+    if (!connection && failure.damaged && std::filesystem::exists(path)) {
+        connection = Fail("");  // close the damaged file before moving it
+        auto aside = SetAside(path);
+        if (!aside) {
+            failure = {false, aside.Error()};
+            return aside.TakeFailure();
+        }
+        Log::Notice("The settings file {} was damaged ({}); it was kept as {} and default settings are used.",
+                    path.string(), OneLine(failure.message), aside->string());
+        connection = Connect(path.string(), false, failure);
+    }
+    return connection;
+}
+
 std::unique_ptr<Preferences>& Slot() {
     static std::unique_ptr<Preferences> instance;
     return instance;
@@ -184,15 +280,7 @@ Preferences::~Preferences() = default;
 
 Result<std::unique_ptr<Preferences>> Preferences::OpenFile(const std::filesystem::path& path) {
     OpenFailure failure;
-    auto connection = Connect(path.string(), false, failure);
-    if (!connection && failure.damaged && std::filesystem::exists(path)) {
-        connection = Fail("");  // close the damaged file before moving it
-        auto aside = SetAside(path);
-        if (!aside) return aside.TakeFailure();
-        Log::Notice("The settings file {} was damaged ({}); it was kept as {} and default settings are used.",
-                    path.string(), OneLine(failure.message), aside->string());
-        connection = Connect(path.string(), false, failure);
-    }
+    auto connection = ConnectFile(path, failure);
     if (!connection) return Fail("cannot open settings " + path.string() + ": " + connection.Error());
     return std::unique_ptr<Preferences>(new Preferences(path, std::move(connection).Value()));
 }
@@ -212,6 +300,24 @@ Status Preferences::Open(const std::filesystem::path& path) {
     if (!store) return store.TakeFailure();
     Slot() = std::move(store).Value();
     return {};
+}
+
+Status Preferences::OpenOrKeepInMemory(const std::filesystem::path& path) {
+    const LeftoverFiles leftovers(path);
+    OpenFailure failure;
+    auto connection = ConnectFile(path, failure);
+    if (connection) {
+        Slot() = std::unique_ptr<Preferences>(new Preferences(path, std::move(connection).Value()));
+        return {};
+    }
+    auto store = InMemory();
+    if (store->connection && std::filesystem::exists(path)) CopyInto(store->connection->db, path);
+    Slot() = std::move(store);
+    const std::string reason = OneLine(WhyUnwritable(path, failure));
+    leftovers.Remove();  // of the failed open and of the copy, both closed by now
+    auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    return Fail(fmt::format("Settings cannot be saved in {} ({}); they are kept in memory for this run.",
+                            folder.string(), reason));
 }
 
 Preferences& Preferences::Instance() {
@@ -289,6 +395,20 @@ std::optional<float> Preferences::GetFloat(std::string_view key) const {
     return Find(connection.get(), key, Kind::Float, [](sqlite3_stmt* row) -> std::optional<float> {
         return static_cast<float>(sqlite3_column_double(row, 1));
     });
+}
+
+Status Preferences::WriteTogether(const std::function<Status(Preferences&)>& writes) {
+    if (!connection) return Fail("settings store is not open");
+    if (!sqlite3_get_autocommit(connection->db)) return writes(*this);
+    // IMMEDIATE takes the write lock first, so the commit cannot fail for another writer's sake.
+    if (sqlite3_exec(connection->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Fail("cannot write settings: " + connection->ErrorText());
+    Status written = writes(*this);
+    if (written && sqlite3_exec(connection->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        written = Fail("cannot write settings: " + connection->ErrorText());
+    // A failed COMMIT may leave the transaction open; nothing of it must stay.
+    if (!sqlite3_get_autocommit(connection->db)) sqlite3_exec(connection->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return written;
 }
 
 bool Preferences::HasKey(std::string_view key) const {
