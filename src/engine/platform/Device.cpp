@@ -2,15 +2,14 @@
 
 #include "BuildSettings.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DetachedProcess.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/FileSystem.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -24,9 +23,6 @@
 #include <mutex>
 #include <random>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 struct DeviceState {
@@ -226,19 +222,7 @@ Status Device::OpenUrl(std::string_view address) {
         return Fail("refused to open a malformed address");
     if (DeviceOverrides::CaptureOpenedAddress(address)) return {};
 
-    std::string program = "xdg-open";
-    std::string argument(address);
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) return Fail(std::string("cannot start xdg-open: ") + std::strerror(error));
-    // The opener runs on its own; reap it without holding up the frame loop.
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
+    return DetachedProcess::Start({"xdg-open", std::string(address)});
 }
 
 void Device::Quit() { quitRequested = true; }
