@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DesktopEntries.h"
 #include "engine/platform/DetachedProcess.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/FileSystem.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -29,7 +31,7 @@ struct DeviceState {
     std::mutex mutex;
     std::filesystem::path storageFolder;
     std::string uniqueIdentifier;  // cached once computed
-    std::vector<std::string> installed;
+    std::optional<std::vector<std::string>> installed;
     LowMemoryEvent lowMemory;
 };
 
@@ -242,11 +244,19 @@ void Device::SetInstalledApplications(std::vector<std::string> identifications) 
 
 bool Device::IsApplicationInstalled(std::string_view identification) {
     if (identification.empty()) return false;
-    auto forced = DeviceOverrides::InstalledApplications();
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    const auto& list = forced ? *forced : state.installed;
-    return std::find(list.begin(), list.end(), identification) != list.end();
+    auto list = DeviceOverrides::InstalledApplications();
+    if (!list) {
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        list = state.installed;
+    }
+    if (list) return std::find(list->begin(), list->end(), identification) != list->end();
+    return DesktopEntries::Find(identification).has_value();
+}
+
+Status Device::OpenApplication(std::string_view identification, std::string_view argument) {
+    if (DeviceOverrides::CaptureLaunchedApplication(identification, argument)) return {};
+    return DesktopEntries::Launch(identification, argument);
 }
 
 LowMemoryEvent& Device::OnLowMemory() { return State().lowMemory; }
