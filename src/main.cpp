@@ -14,7 +14,7 @@
 #include "engine/platform/PlatformLoop.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
-#include "launcher/UrlSchemeManager.h"
+#include "engine/platform/DesktopBridge.h"
 #include "net/WebRequestManager.h"
 #include "scenes/SceneRegistry.h"
 #include "BuildSettings.h"
@@ -71,7 +71,7 @@ bool Configure(const Options& options, const char* argv0) {
     }
     Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
     if (options.phase) WebRequestManager::defaultPhase = *options.phase;
-    if (options.launchMessage) UrlSchemeManager::launcherInbox = *options.launchMessage;
+    if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
     return true;
@@ -91,7 +91,7 @@ void RegisterApplicationCommands(AutomationServer& server) {
         return AutomationServer::Json::object();
     });
     server.Register("foreground", [](const AutomationServer::Json& command) -> Result<AutomationServer::Json> {
-        UrlSchemeManager::launcherInbox = command.value("message", std::string());
+        DesktopBridge::SetLaunchMessage(command.value("message", std::string()));
         Engine::ApplicationPause().Raise(false);
         Engine::RunFrame();
         return AutomationServer::Json::object();

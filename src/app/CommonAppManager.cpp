@@ -95,7 +95,7 @@ void CommonAppManager::OnDestroy() {
 }
 
 void CommonAppManager::TakeLauncherMessage() {
-    const std::string message = schemeManager ? schemeManager->Message : std::string();
+    const std::string message = schemeManager ? schemeManager->Message() : std::string();
     if (!message.empty()) {
         // Field 0 is not read; a shorter message gives what it has.
         const auto fields = SplitAt(message, '?');

@@ -152,7 +152,7 @@ TEST_F(ShellTest, RestartKeepsOneOfEachAndReusesSurvivors) {
 }
 
 TEST_F(ShellTest, LauncherMessageIsTakenAtStart) {
-    UrlSchemeManager::launcherInbox = "Launcher?acc-42?638000000000000000";
+    DesktopBridge::SetLaunchMessage("Launcher?acc-42?638000000000000000");
     Start();
     EXPECT_EQ(GlobalStateData::loginID, "acc-42");
     EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "acc-42");
@@ -172,7 +172,7 @@ TEST_F(ShellTest, LauncherMessagesDuringTheRun) {
     Engine::RunFrames(3);
     EXPECT_EQ(AppManager::_instance, first) << "an empty message only renews the session";
     Engine::ApplicationPause().Raise(true);
-    UrlSchemeManager::launcherInbox = "Launcher?y?2";
+    DesktopBridge::SetLaunchMessage("Launcher?y?2");
     Engine::ApplicationPause().Raise(false);
     EXPECT_TRUE(Engine::RunUntil([&] { return AppManager::_instance && AppManager::_instance != first; }, 10))
         << "a new message restarts the application";
