@@ -152,12 +152,28 @@ TEST_F(ShellTest, RestartKeepsOneOfEachAndReusesSurvivors) {
 }
 
 TEST_F(ShellTest, LauncherMessageIsTakenAtStart) {
-    DesktopBridge::SetLaunchMessage("Launcher?acc-42?638000000000000000");
-    Start();
-    EXPECT_EQ(GlobalStateData::loginID, "acc-42");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "acc-42");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), "638000000000000000");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::URLSCHEME_MESSAGE), "");
+    // An earlier run left an account and an expiry; a shorter message never keeps that expiry.
+    struct Case {
+        const char* message;
+        const char* loginID;
+        const char* storedAccount;
+        const char* storedExpiry;
+    };
+    for (const Case& c : {Case{"Launcher?acc-42?638000000000000000", "acc-42", "acc-42", "638000000000000000"},
+                          Case{"Launcher?acc-7", "acc-7", "acc-7", ""}, Case{"Launcher", "", "old-acc", ""},
+                          Case{"", "", "old-acc", "111"}}) {
+        SCOPED_TRACE(c.message);
+        Engine::Reset();
+        ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "old-acc");
+        ConfigPlayerPrefs::setString(CONFIGIDX::SESSIONEXPDATE, "111");
+        ConfigPlayerPrefs::setString(CONFIGIDX::URLSCHEME_MESSAGE, "left over");
+        DesktopBridge::SetLaunchMessage(c.message);
+        Start();
+        EXPECT_EQ(GlobalStateData::loginID, c.loginID);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), c.storedAccount);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), c.storedExpiry);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::URLSCHEME_MESSAGE), "");
+    }
 }
 
 TEST_F(ShellTest, LauncherMessagesDuringTheRun) {
