@@ -10,11 +10,12 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
+#include "engine/platform/DesktopBridge.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformLoop.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
-#include "engine/platform/DesktopBridge.h"
+#include "launcher/LaunchAddress.h"
 #include "net/WebRequestManager.h"
 #include "scenes/SceneRegistry.h"
 #include "BuildSettings.h"
@@ -43,6 +44,7 @@ struct Options {
     std::optional<std::string> resources;
     std::optional<std::string> phase;
     std::optional<std::string> launchMessage;
+    std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
     long frames = -1;
 };
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
     app.add_option("--phase", options.phase, "Server phase: dev, alpha, beta or prod")
         ->check(CLI::IsMember({"dev", "alpha", "beta", "prod"}));
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
+    app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
     app.add_option("--installed", options.installed, "Identifications of the installed family applications");
     app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     try {
@@ -149,7 +152,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (options.launchAddress) {
+        auto message = LaunchAddress::Message(*options.launchAddress);
+        if (!message || options.launchMessage) {
+            std::cerr << "songs: " << (message ? "give the launcher's message once" : message.Error()) << std::endl;
+            return 2;
+        }
+        options.launchMessage = message.Value();
+    }
     if (!Configure(options, argv[0])) return 1;
+    // Automation runs are driven by their script alone: they neither hand messages on nor take them.
+    if (!options.automation) {
+        auto role = DesktopBridge::ClaimInstance("songs", DataPaths::DataFolder(), options.launchMessage.value_or(""));
+        if (!role) Log::Notice("running alone: {}", role.Error());
+        if (role && role.Value() == InstanceRole::Forwarded) {
+            Log::Notice("handed the message to the songs already running");
+            return 0;
+        }
+    }
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;
     auto loop = PlatformLoop::Open(backend);
@@ -166,6 +186,7 @@ int main(int argc, char** argv) {
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);
 
     const int code = options.automation ? RunAutomation() : RunLoop(options);
+    DesktopBridge::ReleaseInstance();
     Engine::Reset();
     loop.Value().reset();
     return code;
