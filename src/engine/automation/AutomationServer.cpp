@@ -208,6 +208,9 @@ void AutomationServer::RegisterEngineCommands() {
             DeviceOverrides::SetInstalledApplications(command["installed"].get<std::vector<std::string>>());
         Json answer;
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
+        answer["launchedApplications"] = Json::array();
+        for (const auto& start : DeviceOverrides::LaunchedApplications())
+            answer["launchedApplications"].push_back({{"identification", start.identification}, {"argument", start.argument}});
         return answer;
     });
     Register("click", [](const Json& command) -> Result<Json> {
