@@ -169,6 +169,10 @@ int main(int argc, char** argv) {
             Log::Notice("handed the message to the songs already running");
             return 0;
         }
+        if (role && role.Value() == InstanceRole::Unanswered) {
+            Log::Notice("another songs runs on {} and did not take the message", DataPaths::DataFolder().string());
+            return 1;
+        }
     }
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;

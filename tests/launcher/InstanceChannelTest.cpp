@@ -54,7 +54,7 @@ TEST_F(InstanceChannelTest, LaterStartsHandTheirMessagesToTheRunningOne) {
     auto first = InstanceChannel::Claim(Socket(), "");
     ASSERT_TRUE(first) << first.Error();
     ASSERT_TRUE(first->channel);
-    EXPECT_FALSE(first->forwarded);
+    EXPECT_EQ(first->outcome, ClaimOutcome::Listening);
     struct stat facts{};
     ASSERT_EQ(::stat(Socket().c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0600u);
@@ -88,6 +88,17 @@ TEST_F(InstanceChannelTest, BadSendersAreDroppedAndTheChannelGoesOn) {
     auto second = StartAnother("Launcher?after");
     EXPECT_EQ(PollFor(*first->channel, 1), Messages{"Launcher?after"});
     EXPECT_TRUE(second.get().forwarded);
+}
+
+TEST_F(InstanceChannelTest, AnInstanceThatDoesNotAnswerIsNotJoined) {
+    auto first = InstanceChannel::Claim(Socket(), "");
+    ASSERT_TRUE(first && first->channel);
+    // It never polls, as if hung: a later start neither hangs nor becomes a second instance.
+    auto second = InstanceChannel::Claim(Socket(), "Launcher?acc-4");
+    ASSERT_TRUE(second) << second.Error();
+    EXPECT_EQ(second->outcome, ClaimOutcome::Unanswered);
+    EXPECT_FALSE(second->channel);
+    EXPECT_NE(second->reason.find("did not take the message"), std::string::npos) << second->reason;
 }
 
 TEST_F(InstanceChannelTest, ASocketLeftByADeadInstanceIsReplaced) {

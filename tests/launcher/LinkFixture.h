@@ -21,14 +21,13 @@
 // What a later start of the program ends with (kept plain: it crosses threads in the tests).
 struct Forwarding {
     bool forwarded = false;
-    bool running = false;
-    std::string error;
+    std::string error;  // a failure, or why it was not answered
 };
 
 inline Forwarding Forward(const std::filesystem::path& socket, const std::string& message) {
     auto claim = InstanceChannel::Claim(socket, message);
-    if (!claim) return {false, false, claim.Error()};
-    return {claim->forwarded, claim->channel != nullptr, ""};
+    if (!claim) return {false, claim.Error()};
+    return {claim->outcome == ClaimOutcome::Forwarded, claim->reason};
 }
 
 class LinkFixture : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "engine/platform/DesktopBridge.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/platform/InstanceChannel.h"
 
 #include <cstdint>
@@ -54,7 +55,11 @@ Result<InstanceRole> DesktopBridge::ClaimInstance(std::string_view programName, 
     if (!socket) return socket.TakeFailure();
     auto claim = InstanceChannel::Claim(socket.Value(), message);
     if (!claim) return claim.TakeFailure();
-    if (claim->forwarded) return InstanceRole::Forwarded;
+    if (claim->outcome == ClaimOutcome::Forwarded) return InstanceRole::Forwarded;
+    if (claim->outcome == ClaimOutcome::Unanswered) {
+        Log::Notice("{}", claim->reason);
+        return InstanceRole::Unanswered;
+    }
     channel = std::move(claim->channel);
     pollHook = Engine::AddHook(FramePhase::Input, DeliverForwardedMessages);
     return InstanceRole::Running;

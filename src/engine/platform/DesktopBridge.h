@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
-enum class InstanceRole { Running, Forwarded };
+enum class InstanceRole {
+    Running,     // this process is the instance
+    Forwarded,   // the running instance took the message: end
+    Unanswered,  // another instance runs on the data folder but did not take the message: end
+};
 
 class DesktopBridge {
 public:
@@ -21,7 +25,9 @@ public:
 
     // Keyed by the data folder: runs on other data folders (tests, automation scripts) are
     // separate instances. Running: this process listens for later starts until ReleaseInstance.
-    // Forwarded: the running instance took `message`; this process should end.
+    // Forwarded: the running instance took `message`; this process should end. Unanswered:
+    // another instance holds the data folder but did not answer (its reason is printed); running
+    // beside it would share the data folder, so this process should end too.
     static Result<InstanceRole> ClaimInstance(std::string_view programName, const std::filesystem::path& dataFolder,
                                               std::string_view message);
     static void ReleaseInstance();

@@ -142,19 +142,21 @@ Result<InstanceClaim> InstanceChannel::Claim(const std::filesystem::path& socket
             return Fail(Errno("cannot make a socket"));
         }
         auto connection = Connect(descriptor, address.Value());
-        if (connection && connection.Value() == Connection::Made) {
-            Status forwarded = Forward(descriptor, message);
+        if (!connection) {
             ::close(descriptor);
             ::close(lock);
-            if (!forwarded) return forwarded.TakeFailure();
-            return InstanceClaim{nullptr, true};
+            return connection.TakeFailure();
+        }
+        if (connection.Value() == Connection::Made || Clock::now() > giveUp) {
+            Status forwarded = connection.Value() == Connection::Made
+                                   ? Forward(descriptor, message)
+                                   : Fail("the running instance does not listen on " + socketPath.string());
+            ::close(descriptor);
+            ::close(lock);
+            if (!forwarded) return InstanceClaim{ClaimOutcome::Unanswered, nullptr, forwarded.Error()};
+            return InstanceClaim{ClaimOutcome::Forwarded, nullptr, {}};
         }
         ::close(descriptor);
-        if (!connection || Clock::now() > giveUp) {
-            ::close(lock);
-            return connection ? Fail("the running instance does not listen on " + socketPath.string())
-                              : connection.TakeFailure();
-        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -19,9 +19,16 @@
 
 class InstanceChannel;
 
+enum class ClaimOutcome {
+    Listening,   // this process is the running instance
+    Forwarded,   // the running instance took the message
+    Unanswered,  // another instance holds the lock but did not take the message (hung, or starting)
+};
+
 struct InstanceClaim {
-    std::unique_ptr<InstanceChannel> channel;  // set: this process is the running instance
-    bool forwarded = false;                    // true: the running instance took the message
+    ClaimOutcome outcome = ClaimOutcome::Listening;
+    std::unique_ptr<InstanceChannel> channel;  // set when Listening
+    std::string reason;                        // why, when Unanswered
 };
 
 class InstanceChannel {
@@ -33,8 +40,8 @@ public:
     static Result<std::filesystem::path> RuntimeFolder(std::string_view privateName);
 
     // Becomes the running instance listening on socketPath, or forwards the message to the one
-    // that runs. A failure (path too long, folder not private, the instance does not answer) is
-    // an error text; the caller decides whether to run alone.
+    // that runs. A failure (path too long, no socket, the message over the cap) is an error text;
+    // the caller decides whether to run alone.
     static Result<InstanceClaim> Claim(const std::filesystem::path& socketPath, std::string_view message);
 
     ~InstanceChannel();
