@@ -57,6 +57,35 @@ std::filesystem::path DefaultResourcesFolder(const char* argv0) {
     return BuildSettings::SourceResourcesDir;
 }
 
+// A songs:// address given instead of --launch-message carries the launcher's message.
+Status TakeLaunchAddress(Options& options) {
+    if (!options.launchAddress) return {};
+    if (options.launchMessage) return Fail("give the launcher's message once");
+    auto message = LaunchAddress::Message(*options.launchAddress);
+    if (!message) return message.TakeFailure();
+    options.launchMessage = message.Value();
+    return {};
+}
+
+// One songs per user and data folder: a later start hands its message over and ends. Automation
+// runs are driven by their script alone and take no part.
+std::optional<int> HandOverToRunningInstance(const Options& options) {
+    if (options.automation) return std::nullopt;
+    auto role = DesktopBridge::ClaimInstance("songs", DataPaths::DataFolder(), options.launchMessage.value_or(""));
+    if (!role) {
+        Log::Notice("running alone: {}", role.Error());
+        return std::nullopt;
+    }
+    switch (role.Value()) {
+        case InstanceRole::Running: return std::nullopt;
+        case InstanceRole::Forwarded: Log::Notice("handed the message to the songs already running"); return 0;
+        case InstanceRole::Unanswered:
+            Log::Notice("another songs runs on {} and did not take the message", DataPaths::DataFolder().string());
+            return 1;
+    }
+    return std::nullopt;
+}
+
 bool Configure(const Options& options, const char* argv0) {
     // Diagnostics are for people debugging the application: off unless asked for, from the first
     // line on (the application manager switches them off again when it starts).
@@ -152,28 +181,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (options.launchAddress) {
-        auto message = LaunchAddress::Message(*options.launchAddress);
-        if (!message || options.launchMessage) {
-            std::cerr << "songs: " << (message ? "give the launcher's message once" : message.Error()) << std::endl;
-            return 2;
-        }
-        options.launchMessage = message.Value();
+    if (Status address = TakeLaunchAddress(options); !address) {
+        std::cerr << "songs: " << address.Error() << std::endl;
+        return 2;
     }
     if (!Configure(options, argv[0])) return 1;
-    // Automation runs are driven by their script alone: they neither hand messages on nor take them.
-    if (!options.automation) {
-        auto role = DesktopBridge::ClaimInstance("songs", DataPaths::DataFolder(), options.launchMessage.value_or(""));
-        if (!role) Log::Notice("running alone: {}", role.Error());
-        if (role && role.Value() == InstanceRole::Forwarded) {
-            Log::Notice("handed the message to the songs already running");
-            return 0;
-        }
-        if (role && role.Value() == InstanceRole::Unanswered) {
-            Log::Notice("another songs runs on {} and did not take the message", DataPaths::DataFolder().string());
-            return 1;
-        }
-    }
+    if (auto exitCode = HandOverToRunningInstance(options)) return *exitCode;
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;
     auto loop = PlatformLoop::Open(backend);
