@@ -115,7 +115,7 @@ TEST_F(InstanceChannelTest, ASocketLeftByADeadInstanceIsReplaced) {
     ASSERT_TRUE(claim) << claim.Error();
     EXPECT_TRUE(claim->channel) << "the stale socket does not make this start forward into nothing";
     claim->channel.reset();
-    EXPECT_FALSE(std::filesystem::exists(Socket())) << "a clean end removes the socket";
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "runtime")) << "a clean end leaves nothing behind";
     auto again = InstanceChannel::Claim(Socket(), "");
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->channel);

@@ -77,6 +77,14 @@ Status Forward(int descriptor, std::string_view message) {
     return {};
 }
 
+std::string LockPath(const std::filesystem::path& socketPath) { return socketPath.string() + ".lock"; }
+
+bool IsCurrentFile(int descriptor, const std::string& path) {
+    struct stat open{}, named{};
+    return ::fstat(descriptor, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 // Replaces whatever socket a dead instance left; refuses anything that is not a socket.
 Status RemoveStaleSocket(const std::filesystem::path& path) {
     struct stat facts{};
@@ -119,13 +127,20 @@ Result<InstanceClaim> InstanceChannel::Claim(const std::filesystem::path& socket
         return Fail("the message is longer than " + std::to_string(messageCap) + " bytes");
     auto address = Address(socketPath);
     if (!address) return address.TakeFailure();
-    const std::string lockPath = socketPath.string() + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return Fail(Errno("cannot open " + lockPath));
-
+    const std::string lockPath = LockPath(socketPath);
+    int lock = -1;
     const auto giveUp = Clock::now() + startingLimit;
     for (;;) {
+        if (lock < 0) lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0) return Fail(Errno("cannot open " + lockPath));
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            // An instance that ended removed the file this descriptor was opened on; the lock
+            // that counts is the one on the file now in its place.
+            if (!IsCurrentFile(lock, lockPath)) {
+                ::close(lock);
+                lock = -1;
+                continue;
+            }
             auto listener = Listen(socketPath, address.Value());
             if (!listener) {
                 ::close(lock);
@@ -167,9 +182,10 @@ InstanceChannel::InstanceChannel(int listenDescriptor, int lockDescriptor, std::
 InstanceChannel::~InstanceChannel() {
     for (Pending& connection : pending) ::close(connection.descriptor);
     ::close(listener);
-    // Still holding the lock, so the socket is ours to remove; the lock file stays (removing it
-    // would let two later starts lock two different files).
+    // Still holding the lock, so both files are ours to remove; a start that opened the lock
+    // file before it went notices (IsCurrentFile) and opens the new one.
     ::unlink(socketPath.c_str());
+    ::unlink(LockPath(socketPath).c_str());
     ::close(lock);
 }
 

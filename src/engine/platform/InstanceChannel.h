@@ -5,7 +5,8 @@
 // Safety: the socket lives in a folder only this user can enter (the runtime folder), the socket
 // file itself is 0600, and the running instance also checks each peer's uid (SO_PEERCRED). A
 // message has a size cap. Which process is the instance is decided by a lock (flock) held for the
-// instance's life beside the socket, so a socket left by a dead instance is simply replaced.
+// instance's life on a file beside the socket, so a socket left by a dead instance is simply
+// replaced; a clean end removes both files.
 
 #include "engine/core/Result.h"
 
