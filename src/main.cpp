@@ -12,11 +12,12 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
+#include "engine/platform/DesktopBridge.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformLoop.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
-#include "launcher/UrlSchemeManager.h"
+#include "launcher/LaunchAddress.h"
 #include "net/WebRequestManager.h"
 #include "scenes/SceneRegistry.h"
 #include "BuildSettings.h"
@@ -45,6 +46,7 @@ struct Options {
     std::optional<std::string> resources;
     std::optional<std::string> phase;
     std::optional<std::string> launchMessage;
+    std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
     long frames = -1;
 };
@@ -55,6 +57,35 @@ std::filesystem::path DefaultResourcesFolder(const char* argv0) {
     const auto installed = exe.parent_path().parent_path() / "share" / "songs" / "resources";
     if (!error && std::filesystem::is_directory(installed, error)) return installed;
     return BuildSettings::SourceResourcesDir;
+}
+
+// A songs:// address given instead of --launch-message carries the launcher's message.
+Status TakeLaunchAddress(Options& options) {
+    if (!options.launchAddress) return {};
+    if (options.launchMessage) return Fail("give the launcher's message once");
+    auto message = LaunchAddress::Message(*options.launchAddress);
+    if (!message) return message.TakeFailure();
+    options.launchMessage = message.Value();
+    return {};
+}
+
+// One songs per user and data folder: a later start hands its message over and ends. Automation
+// runs are driven by their script alone and take no part.
+std::optional<int> HandOverToRunningInstance(const Options& options) {
+    if (options.automation) return std::nullopt;
+    auto role = DesktopBridge::ClaimInstance("songs", DataPaths::DataFolder(), options.launchMessage.value_or(""));
+    if (!role) {
+        Log::Notice("running alone: {}", role.Error());
+        return std::nullopt;
+    }
+    switch (role.Value()) {
+        case InstanceRole::Running: return std::nullopt;
+        case InstanceRole::Forwarded: Log::Notice("handed the message to the songs already running"); return 0;
+        case InstanceRole::Unanswered:
+            Log::Notice("another songs runs on {} and did not take the message", DataPaths::DataFolder().string());
+            return 1;
+    }
+    return std::nullopt;
 }
 
 bool Configure(const Options& options, const char* argv0) {
@@ -72,7 +103,7 @@ bool Configure(const Options& options, const char* argv0) {
         Log::Notice("{}", status.Error());
     Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
     if (options.phase) WebRequestManager::defaultPhase = *options.phase;
-    if (options.launchMessage) UrlSchemeManager::launcherInbox = *options.launchMessage;
+    if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
     return true;
@@ -94,7 +125,7 @@ void RegisterApplicationCommands(AutomationServer& server) {
     server.Register("foreground", [](const AutomationServer::Json& command) -> Result<AutomationServer::Json> {
         std::string message;
         if (auto read = JsonReader(command, "").Read("message", message).Finish(); !read) return read.TakeFailure();
-        UrlSchemeManager::launcherInbox = message;
+        DesktopBridge::SetLaunchMessage(message);
         Engine::ApplicationPause().Raise(false);
         Engine::RunFrame();
         return AutomationServer::Json::object();
@@ -144,6 +175,7 @@ int main(int argc, char** argv) {
     app.add_option("--phase", options.phase, "Server phase: dev, alpha, beta or prod")
         ->check(CLI::IsMember({"dev", "alpha", "beta", "prod"}));
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
+    app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
     app.add_option("--installed", options.installed, "Identifications of the installed family applications");
     app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     try {
@@ -155,7 +187,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    if (Status address = TakeLaunchAddress(options); !address) {
+        std::cerr << "songs: " << address.Error() << std::endl;
+        return 2;
+    }
     if (!Configure(options, argv[0])) return 1;
+    if (auto exitCode = HandOverToRunningInstance(options)) return *exitCode;
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;
     auto loop = PlatformLoop::Open(backend);
@@ -172,6 +209,7 @@ int main(int argc, char** argv) {
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);
 
     const int code = options.automation ? RunAutomation() : RunLoop(options);
+    DesktopBridge::ReleaseInstance();
     Engine::Reset();
     loop.Value().reset();
     return code;

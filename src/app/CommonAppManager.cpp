@@ -95,15 +95,16 @@ void CommonAppManager::OnDestroy() {
 }
 
 void CommonAppManager::TakeLauncherMessage() {
-    const std::string message = schemeManager ? schemeManager->Message : std::string();
+    const std::string message = schemeManager ? schemeManager->Message() : std::string();
     if (!message.empty()) {
-        // Field 0 is not read; a shorter message gives what it has.
+        // Field 0 is not read; a shorter message gives what it has, and without field 2 the expiry
+        // is emptied so that a new account never inherits an earlier account's expiry.
         const auto fields = SplitAt(message, '?');
         if (fields.size() > 1) {
             GlobalStateData::loginID = fields[1];
             ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, fields[1]);
         }
-        if (fields.size() > 2) ConfigPlayerPrefs::setString(CONFIGIDX::SESSIONEXPDATE, fields[2]);
+        ConfigPlayerPrefs::setString(CONFIGIDX::SESSIONEXPDATE, fields.size() > 2 ? fields[2] : std::string());
     }
     ConfigPlayerPrefs::setString(CONFIGIDX::URLSCHEME_MESSAGE, "");
 }

@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Device.h"
+#include "engine/platform/DeviceOverrides.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +87,20 @@ TEST(AutomationServerTest, DeeplyNestedLineAnswersAnErrorAndTheSessionGoesOn) {
     }
     const std::string shallow = R"({"cmd":"scenes","id":)" + std::string(63, '[') + std::string(63, ']') + "}";
     EXPECT_EQ(Answer(server, shallow)["ok"], true) << "nesting up to the limit is accepted";
+}
+
+TEST(AutomationServerTest, DeviceAnswersWhatWasOpenedAndStarted) {
+    DeviceOverrides::Reset();
+    AutomationServer server;
+    const auto first = Answer(server, R"({"cmd":"device","installed":["com.example.launcher"]})");
+    EXPECT_EQ(first["openedAddresses"], nlohmann::json::array());
+    EXPECT_EQ(first["launchedApplications"], nlohmann::json::array());
+
+    ASSERT_TRUE(Device::OpenApplication("com.example.launcher", "Songs?Login"));
+    ASSERT_TRUE(Device::OpenUrl("market://details?id=x"));
+    const auto after = Answer(server, R"({"cmd":"device"})");
+    EXPECT_EQ(after["openedAddresses"], nlohmann::json::array({"market://details?id=x"}));
+    EXPECT_EQ(after["launchedApplications"],
+              nlohmann::json::parse(R"([{"identification":"com.example.launcher","argument":"Songs?Login"}])"));
+    DeviceOverrides::Reset();
 }

@@ -181,12 +181,28 @@ TEST_F(ShellTest, AManagerSceneLoadedOverALiveManagerKeepsOneOfEach) {
 }
 
 TEST_F(ShellTest, LauncherMessageIsTakenAtStart) {
-    UrlSchemeManager::launcherInbox = "Launcher?acc-42?638000000000000000";
-    Start();
-    EXPECT_EQ(GlobalStateData::loginID, "acc-42");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), "acc-42");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), "638000000000000000");
-    EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::URLSCHEME_MESSAGE), "");
+    // An earlier run left an account and an expiry; a shorter message never keeps that expiry.
+    struct Case {
+        const char* message;
+        const char* loginID;
+        const char* storedAccount;
+        const char* storedExpiry;
+    };
+    for (const Case& c : {Case{"Launcher?acc-42?638000000000000000", "acc-42", "acc-42", "638000000000000000"},
+                          Case{"Launcher?acc-7", "acc-7", "acc-7", ""}, Case{"Launcher", "", "old-acc", ""},
+                          Case{"", "", "old-acc", "111"}}) {
+        SCOPED_TRACE(c.message);
+        Engine::Reset();
+        ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, "old-acc");
+        ConfigPlayerPrefs::setString(CONFIGIDX::SESSIONEXPDATE, "111");
+        ConfigPlayerPrefs::setString(CONFIGIDX::URLSCHEME_MESSAGE, "left over");
+        DesktopBridge::SetLaunchMessage(c.message);
+        Start();
+        EXPECT_EQ(GlobalStateData::loginID, c.loginID);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID), c.storedAccount);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE), c.storedExpiry);
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::URLSCHEME_MESSAGE), "");
+    }
 }
 
 TEST_F(ShellTest, LauncherMessagesDuringTheRun) {
@@ -201,7 +217,7 @@ TEST_F(ShellTest, LauncherMessagesDuringTheRun) {
     Engine::RunFrames(3);
     EXPECT_EQ(AppManager::_instance, first) << "an empty message only renews the session";
     Engine::ApplicationPause().Raise(true);
-    UrlSchemeManager::launcherInbox = "Launcher?y?2";
+    DesktopBridge::SetLaunchMessage("Launcher?y?2");
     Engine::ApplicationPause().Raise(false);
     EXPECT_TRUE(Engine::RunUntil([&] { return AppManager::_instance && AppManager::_instance != first; }, 10))
         << "a new message restarts the application";

@@ -5,7 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/storage/Preferences.h"
-#include "launcher/UrlSchemeManager.h"
+#include "engine/platform/DesktopBridge.h"
 #include "masterdata/MasterDataLoader.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ protected:
         Preferences::CloseInstance();
         GlobalStateData::ResetToDefaults();
         MasterDataLoader::IsLoaded = false;
-        UrlSchemeManager::launcherInbox.clear();
+        DesktopBridge::TakeLaunchMessage();
         DeviceOverrides::Reset();
         DeviceOverrides::Enable();
     }

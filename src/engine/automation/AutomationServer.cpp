@@ -236,6 +236,9 @@ void AutomationServer::RegisterEngineCommands() {
         if (given("installed")) DeviceOverrides::SetInstalledApplications(installed);
         Json answer;
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
+        answer["launchedApplications"] = Json::array();
+        for (const auto& start : DeviceOverrides::LaunchedApplications())
+            answer["launchedApplications"].push_back({{"identification", start.identification}, {"argument", start.argument}});
         return answer;
     });
     Register("click", [](const Json& command) -> Result<Json> {

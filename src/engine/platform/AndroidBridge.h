@@ -17,7 +17,8 @@ public:
     virtual std::vector<std::string> GetExternalFilesDirs() = 0;
     virtual bool IsExternalStorageRemovable(const std::string& path) = 0;
     virtual bool IsExternalStorageEmulated(const std::string& path) = 0;
-    // A static Java method taking and returning strings; a void method answers an empty text.
+    // A static Java method taking and returning strings; a void method answers an empty text, a
+    // boolean one "true" or "false".
     virtual Result<std::string> CallStatic(std::string_view className, std::string_view method,
                                            std::span<const std::string> args) = 0;
 

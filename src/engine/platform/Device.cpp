@@ -3,15 +3,15 @@
 #include "BuildSettings.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Log.h"
+#include "engine/platform/DesktopEntries.h"
+#include "engine/platform/DetachedProcess.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/FileSystem.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -23,18 +23,16 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 struct DeviceState {
     std::mutex mutex;
     std::filesystem::path storageFolder;
     std::string uniqueIdentifier;  // cached once computed
-    std::vector<std::string> installed;
+    std::optional<std::vector<std::string>> installed;
     LowMemoryEvent lowMemory;
 };
 
@@ -227,19 +225,7 @@ Status Device::OpenUrl(std::string_view address) {
         return Fail("refused to open a malformed address");
     if (DeviceOverrides::CaptureOpenedAddress(address)) return {};
 
-    std::string program = "xdg-open";
-    std::string argument(address);
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    int error = ::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) return Fail(std::string("cannot start xdg-open: ") + std::strerror(error));
-    // The opener runs on its own; reap it without holding up the frame loop.
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
+    return DetachedProcess::Start({"xdg-open", std::string(address)});
 }
 
 void Device::Quit() { quitRequested = true; }
@@ -259,11 +245,19 @@ void Device::SetInstalledApplications(std::vector<std::string> identifications) 
 
 bool Device::IsApplicationInstalled(std::string_view identification) {
     if (identification.empty()) return false;
-    auto forced = DeviceOverrides::InstalledApplications();
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    const auto& list = forced ? *forced : state.installed;
-    return std::find(list.begin(), list.end(), identification) != list.end();
+    auto list = DeviceOverrides::InstalledApplications();
+    if (!list) {
+        auto& state = State();
+        std::lock_guard lock(state.mutex);
+        list = state.installed;
+    }
+    if (list) return std::find(list->begin(), list->end(), identification) != list->end();
+    return DesktopEntries::Find(identification).has_value();
+}
+
+Status Device::OpenApplication(std::string_view identification, std::string_view argument) {
+    if (DeviceOverrides::CaptureLaunchedApplication(identification, argument)) return {};
+    return DesktopEntries::Launch(identification, argument);
 }
 
 LowMemoryEvent& Device::OnLowMemory() { return State().lowMemory; }

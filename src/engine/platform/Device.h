@@ -84,9 +84,13 @@ public:
     static void SetMultiTouchEnabled(bool enabled);
     static bool IsMultiTouchEnabled();
 
-    // On the desktop the installed applications are a list given by a setting or the command line.
+    // An application counts as installed when it is in the overridden list, else in the list given
+    // here (the command line), else when a desktop entry named after it exists (DesktopEntries).
     static void SetInstalledApplications(std::vector<std::string> identifications);
     static bool IsApplicationInstalled(std::string_view identification);
+    // Starts the program of the application's desktop entry with one argument; while overrides
+    // are enabled the start is recorded instead (DeviceOverrides::LaunchedApplications).
+    static Status OpenApplication(std::string_view identification, std::string_view argument);
 
     static LowMemoryEvent& OnLowMemory();
     // Called by the platform loop when the system reports memory pressure.

@@ -12,6 +12,7 @@ struct Overrides {
     std::optional<RuntimePlatform> platform;
     std::optional<std::string> uniqueIdentifier;
     std::vector<std::string> opened;
+    std::vector<DeviceOverrides::LaunchedApplication> launched;
 };
 
 Overrides& State() {
@@ -52,6 +53,7 @@ void DeviceOverrides::Reset() {
         state.platform.reset();
         state.uniqueIdentifier.reset();
         state.opened.clear();
+        state.launched.clear();
     }
     Device::ClearQuitRequest();
 }
@@ -78,6 +80,10 @@ void DeviceOverrides::SetUniqueIdentifier(std::string identifier) {
 
 std::vector<std::string> DeviceOverrides::OpenedAddresses() { return Read(&Overrides::opened); }
 
+std::vector<DeviceOverrides::LaunchedApplication> DeviceOverrides::LaunchedApplications() {
+    return Read(&Overrides::launched);
+}
+
 std::optional<NetworkReachability> DeviceOverrides::Reachability() { return Read(&Overrides::reachability); }
 std::optional<std::int64_t> DeviceOverrides::FreeMegabytes() { return Read(&Overrides::freeMegabytes); }
 std::optional<std::vector<std::string>> DeviceOverrides::InstalledApplications() {
@@ -91,5 +97,13 @@ bool DeviceOverrides::CaptureOpenedAddress(std::string_view address) {
     std::lock_guard lock(state.mutex);
     if (!state.enabled) return false;
     state.opened.emplace_back(address);
+    return true;
+}
+
+bool DeviceOverrides::CaptureLaunchedApplication(std::string_view identification, std::string_view argument) {
+    auto& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!state.enabled) return false;
+    state.launched.push_back({std::string(identification), std::string(argument)});
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Replaces device facts for tests and automation. While enabled (any setter enables), OpenUrl
-// records addresses instead of opening them. Reset brings the real machine back.
+// records addresses instead of opening them and OpenApplication records the starts. Reset brings the real machine back.
 
 #include "engine/platform/Device.h"
 
@@ -21,7 +21,13 @@ public:
     static void SetPlatform(RuntimePlatform platform);
     static void SetUniqueIdentifier(std::string identifier);
 
+    struct LaunchedApplication {
+        std::string identification;
+        std::string argument;
+        bool operator==(const LaunchedApplication&) const = default;
+    };
     static std::vector<std::string> OpenedAddresses();
+    static std::vector<LaunchedApplication> LaunchedApplications();
 
     // Read by Device.
     static std::optional<NetworkReachability> Reachability();
@@ -31,4 +37,5 @@ public:
     static std::optional<std::string> UniqueIdentifier();
     // True (and the address recorded) when overrides are enabled.
     static bool CaptureOpenedAddress(std::string_view address);
+    static bool CaptureLaunchedApplication(std::string_view identification, std::string_view argument);
 };
