@@ -60,14 +60,20 @@ consteval bool IsPlainIdentifier(std::string_view name) {
 
 class RowMapper {
 public:
+    // Far above any catalogue (the largest measured holds 100,000 songs).
+    static constexpr std::size_t DefaultRowLimit = 1'000'000;
+
     // Runs the row class's query and calls onRow(Row&&) for every result row in result order;
-    // onRow returns a Status, and a failure ends the enumeration with that failure.
+    // onRow returns a Status, and a failure ends the enumeration with that failure. A table of more
+    // than rowLimit rows ends it with an error after rowLimit rows, so no file makes a read endless.
     template <class Row, class OnRow>
-    static Status ForEach(const Database& database, OnRow&& onRow) {
+    static Status ForEach(const Database& database, OnRow&& onRow, std::size_t rowLimit = DefaultRowLimit) {
         static_assert(RowMapperDetail::IsPlainIdentifier(Row::TableName), "a table name is a plain identifier");
         constexpr auto columns = Row::Columns();
         constexpr std::size_t count = std::tuple_size_v<decltype(columns)>;
 
+        if (Status stored = database.RequireStoredTable(Row::TableName); !stored)
+            return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, stored.Error()));
         auto prepared = database.Prepare(SelectText<Row>());
         if (!prepared) return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, prepared.Error()));
         Statement& statement = prepared.Value();
@@ -81,6 +87,8 @@ public:
             auto step = statement.Step();
             if (!step) return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, step.Error()));
             if (step.Value() == Statement::StepResult::Done) return Status::Ok();
+            if (rowNumber > rowLimit)
+                return Fail(fmt::format("{}: table {}: more than {} rows", database.Path(), Row::TableName, rowLimit));
             Row row{};
             Status filled = Fill(database, statement, columns, position, row, rowNumber, std::make_index_sequence<count>{});
             if (!filled) return filled;
@@ -91,12 +99,12 @@ public:
 
     // All rows of the row class's table, in result order; nothing on the first failure.
     template <class Row>
-    static Result<std::vector<Row>> SelectAll(const Database& database) {
+    static Result<std::vector<Row>> SelectAll(const Database& database, std::size_t rowLimit = DefaultRowLimit) {
         std::vector<Row> rows;
         Status status = ForEach<Row>(database, [&rows](Row&& row) {
             rows.push_back(std::move(row));
             return Status::Ok();
-        });
+        }, rowLimit);
         if (!status) return status.TakeFailure();
         return rows;
     }
