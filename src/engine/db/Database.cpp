@@ -127,6 +127,9 @@ Result<Database> Database::OpenReadOnly(const std::string& path) {
         sqlite3_close_v2(connection);
         return Fail(fmt::format("{}: cannot turn views off: {}", path, reason));
     }
+    // Every table is read once, front to back: pages are never read twice, so a large page cache
+    // (2 MB by default) would only hold pages already done with.
+    sqlite3_exec(connection, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
     return Database(connection, path);
 }
 
