@@ -9,15 +9,16 @@
 #include <string_view>
 #include <tuple>
 
+// Texts view the row being read; the load copies them into the table's text pool.
 struct master_info_songs_tmp {
     std::int32_t songs_mid = 0;
-    std::optional<std::string> file_name = std::string();
-    std::optional<std::string> name = std::string();
-    std::optional<std::string> category = std::string();
-    std::optional<std::string> release_date = std::string();
-    std::optional<std::string> length = std::string();
+    std::optional<std::string_view> file_name = std::string_view();
+    std::optional<std::string_view> name = std::string_view();
+    std::optional<std::string_view> category = std::string_view();
+    std::optional<std::string_view> release_date = std::string_view();
+    std::optional<std::string_view> length = std::string_view();
     std::int64_t view_count = 0;
-    std::optional<std::string> customize = std::string();
+    std::optional<std::string_view> customize = std::string_view();
 
     static constexpr std::string_view TableName = "songs";
     static constexpr std::string_view KeyColumn = "songs_mid";

@@ -9,8 +9,8 @@ MasterTableSongs::MasterTableSongs() { mstTableSongs.emplace(); }
 Status MasterTableSongs::Load(const Database& connection) {
     TextPool& texts = mstTableSongs->Texts();
     // Names and file names are one per song; the other texts repeat across songs and are kept once.
-    auto store = [&texts](const std::optional<std::string>& text) { return texts.Store(text.value_or("")); };
-    auto intern = [&texts](const std::optional<std::string>& text) { return texts.Intern(text.value_or("")); };
+    auto store = [&texts](std::optional<std::string_view> text) { return texts.Store(text.value_or("")); };
+    auto intern = [&texts](std::optional<std::string_view> text) { return texts.Intern(text.value_or("")); };
     return MasterTableLoader::Load<master_info_songs_tmp>(
         connection, *mstTableSongs,
         [&](master_info_songs_tmp&& row) {

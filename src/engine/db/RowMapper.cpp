@@ -23,20 +23,25 @@ std::optional<std::int64_t> LosslessInteger(const Statement& statement, int colu
     return integer;
 }
 
+bool RealReadsBack(const Statement& statement, int column) {
+    std::string text = statement.RealAsText(column);
+    double parsed = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    return error == std::errc() && end == text.data() + text.size() && parsed == statement.Real(column);
+}
+
 // The stored value as a text when it reads back as the same value: a text, an integer in decimal,
-// or a real whose rendering by SQLite parses to the same number.
-const char* ReadText(const Statement& statement, int column, std::string& out) {
+// or a real whose rendering by SQLite parses to the same number. The view lives until the next
+// Step: SQLite converts a number to its text in place, and the check runs on a copy first, so a
+// refused value keeps its type for the error.
+const char* ReadText(const Statement& statement, int column, std::string_view& out) {
     switch (statement.ColumnType(column)) {
-    case Statement::Type::Text: out.assign(statement.Text(column)); return nullptr;
-    case Statement::Type::Integer: out = fmt::format("{}", statement.Integer(column)); return nullptr;
-    case Statement::Type::Real: {
-        std::string text = statement.RealAsText(column);
-        double parsed = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-        if (error != std::errc() || end != text.data() + text.size() || parsed != statement.Real(column)) return "a text";
-        out = std::move(text);
+    case Statement::Type::Text:
+    case Statement::Type::Integer: out = statement.Text(column); return nullptr;
+    case Statement::Type::Real:
+        if (!RealReadsBack(statement, column)) return "a text";
+        out = statement.Text(column);
         return nullptr;
-    }
     default: return "a text";
     }
 }
@@ -72,16 +77,31 @@ const char* ReadValue(const Statement& statement, int column, double& out) {
     return nullptr;
 }
 
-const char* ReadValue(const Statement& statement, int column, std::string& out) { return ReadText(statement, column, out); }
+const char* ReadValue(const Statement& statement, int column, std::string_view& out) { return ReadText(statement, column, out); }
 
-const char* ReadValue(const Statement& statement, int column, std::optional<std::string>& out) {
+const char* ReadValue(const Statement& statement, int column, std::optional<std::string_view>& out) {
     if (statement.ColumnType(column) == Statement::Type::Null) {
         out.reset();
         return nullptr;
     }
-    std::string text;
+    std::string_view text;
     if (ReadText(statement, column, text)) return "a text or NULL";
-    out = std::move(text);
+    out = text;
+    return nullptr;
+}
+
+const char* ReadValue(const Statement& statement, int column, std::string& out) {
+    std::string_view text;
+    if (const char* expected = ReadText(statement, column, text)) return expected;
+    out.assign(text);
+    return nullptr;
+}
+
+const char* ReadValue(const Statement& statement, int column, std::optional<std::string>& out) {
+    std::optional<std::string_view> text;
+    if (ReadValue(statement, column, text)) return "a text or NULL";
+    if (text) out.emplace(*text);
+    else out.reset();
     return nullptr;
 }
 

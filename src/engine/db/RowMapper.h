@@ -14,7 +14,10 @@
 //
 // Columns may come in any order; a result column without a field is ignored; a field without a
 // column keeps its default. Field types: std::int32_t, std::int64_t, double, std::string (NULL is an
-// error), std::optional<std::string>, std::optional<std::int64_t> (NULL reads as no value).
+// error), std::optional<std::string>, std::optional<std::int64_t> (NULL reads as no value), and
+// std::string_view, std::optional<std::string_view>: views of the statement's current row, valid
+// only inside ForEach's onRow (for a table read once, no text is copied twice); SelectAll refuses
+// row classes with views.
 // The table name is a compile-time constant of the row class, so no SQL is ever built from input.
 
 #include "engine/core/Result.h"
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +51,17 @@ const char* ReadValue(const Statement& statement, int column, double& out);
 const char* ReadValue(const Statement& statement, int column, std::string& out);
 const char* ReadValue(const Statement& statement, int column, std::optional<std::string>& out);
 const char* ReadValue(const Statement& statement, int column, std::optional<std::int64_t>& out);
+const char* ReadValue(const Statement& statement, int column, std::string_view& out);
+const char* ReadValue(const Statement& statement, int column, std::optional<std::string_view>& out);
+
+template <class T>
+inline constexpr bool isView = std::is_same_v<T, std::string_view> || std::is_same_v<T, std::optional<std::string_view>>;
+
+template <class Row>
+constexpr bool HasViews() {
+    return std::apply([](auto... column) { return (isView<std::remove_cvref_t<decltype(Row{}.*column.member)>> || ...); },
+                      Row::Columns());
+}
 
 consteval bool IsPlainIdentifier(std::string_view name) {
     if (name.empty()) return false;
@@ -100,6 +115,7 @@ public:
     // All rows of the row class's table, in result order; nothing on the first failure.
     template <class Row>
     static Result<std::vector<Row>> SelectAll(const Database& database, std::size_t rowLimit = DefaultRowLimit) {
+        static_assert(!RowMapperDetail::HasViews<Row>(), "views of a row are gone after the next row: use ForEach");
         std::vector<Row> rows;
         Status status = ForEach<Row>(database, [&rows](Row&& row) {
             rows.push_back(std::move(row));
