@@ -1,5 +1,6 @@
 #include "masterdata/TextPool.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::string_view TextPool::Store(std::string_view text) {
@@ -20,15 +21,18 @@ std::string_view TextPool::Intern(std::string_view text) {
 
 char* TextPool::Allocate(std::size_t size) {
     if (size > left) {
+        std::size_t blockSize = blocks.empty() ? firstBlockSize : std::min(lastBlockSize, blocks.back().Size() * 2);
         // A text of more than a quarter block gets a block of its own, so the current block's rest
         // is not given up for it.
-        bool alone = size > blockSize / 4;
-        std::size_t bytes = alone ? size : blockSize;
-        blocks.push_back(std::make_unique_for_overwrite<char[]>(bytes));
-        blockBytes += bytes;
-        if (alone) return blocks.back().get();
-        next = blocks.back().get();
-        left = bytes;
+        if (size > blockSize / 4) {
+            blocks.emplace_back(size);
+            blockBytes += size;
+            return reinterpret_cast<char*>(blocks.back().Data());
+        }
+        blocks.emplace_back(blockSize);
+        blockBytes += blockSize;
+        next = reinterpret_cast<char*>(blocks.back().Data());
+        left = blockSize;
     }
     char* at = next;
     next += size;

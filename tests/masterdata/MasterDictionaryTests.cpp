@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,16 +11,18 @@
 
 namespace {
 
+// As large as a song record, so 20,000 of them fill the doubling chunks and go on into large ones.
 struct Song {
     std::string_view name;
     int number = 0;
+    std::array<char, 100> rest{};
 };
 
 // Records and their texts are handed out by address: adding more must move neither.
 TEST(MasterDictionary, RecordsAndTextsStayPutWhileItGrows) {
     MasterDictionary<std::int32_t, Song> dictionary;
     std::string first = "the first song, long enough to leave the small-string buffer";
-    ASSERT_TRUE(dictionary.TryAdd(7, Song{dictionary.Texts().Store(first), 7}));
+    ASSERT_TRUE(dictionary.TryAdd(7, Song{dictionary.Texts().Store(first), 7, {}}));
     const Song* kept = dictionary.Find(7);
     ASSERT_NE(kept, nullptr);
     const char* keptText = kept->name.data();
@@ -29,18 +32,19 @@ TEST(MasterDictionary, RecordsAndTextsStayPutWhileItGrows) {
     for (std::int32_t i = 1; i <= 20000; ++i) keys.push_back(i % 2 ? i << 11 : -i);
     keys.push_back(0);
     for (std::int32_t key : keys)
-        ASSERT_TRUE(dictionary.TryAdd(key, Song{dictionary.Texts().Store("song " + std::to_string(key)), key})) << key;
+        ASSERT_TRUE(dictionary.TryAdd(key, Song{dictionary.Texts().Store("song " + std::to_string(key)), key, {'x'}})) << key;
 
     EXPECT_EQ(dictionary.Find(7), kept);
     EXPECT_EQ(kept->name.data(), keptText);
     EXPECT_EQ(kept->name, first);
-    EXPECT_FALSE(dictionary.TryAdd(7, Song{"again", 8}));
+    EXPECT_FALSE(dictionary.TryAdd(7, Song{"again", 8, {}}));
     EXPECT_EQ(dictionary.Find(7)->number, 7);
     for (std::int32_t key : keys) {
         const Song* song = dictionary.Find(key);
         ASSERT_NE(song, nullptr) << key;
         EXPECT_EQ(song->number, key);
         EXPECT_EQ(song->name, "song " + std::to_string(key));
+        EXPECT_EQ(song->rest[0], 'x');
     }
     EXPECT_EQ(dictionary.Find(3), nullptr);
     EXPECT_EQ(dictionary.Count(), keys.size() + 1);
