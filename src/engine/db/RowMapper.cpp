@@ -34,8 +34,8 @@ bool RealReadsBack(const Statement& statement, int column) {
 // or a real whose rendering by SQLite parses to the same number. The view lives until the next
 // Step: SQLite converts a number to its text in place, and the check runs on a copy first, so a
 // refused value keeps its type for the error.
-const char* ReadText(const Statement& statement, int column, std::string_view& out) {
-    switch (statement.ColumnType(column)) {
+const char* ReadText(const Statement& statement, int column, Statement::Type type, std::string_view& out) {
+    switch (type) {
     case Statement::Type::Text:
     case Statement::Type::Integer: out = statement.Text(column); return nullptr;
     case Statement::Type::Real:
@@ -77,22 +77,25 @@ const char* ReadValue(const Statement& statement, int column, double& out) {
     return nullptr;
 }
 
-const char* ReadValue(const Statement& statement, int column, std::string_view& out) { return ReadText(statement, column, out); }
+const char* ReadValue(const Statement& statement, int column, std::string_view& out) {
+    return ReadText(statement, column, statement.ColumnType(column), out);
+}
 
 const char* ReadValue(const Statement& statement, int column, std::optional<std::string_view>& out) {
-    if (statement.ColumnType(column) == Statement::Type::Null) {
+    Statement::Type type = statement.ColumnType(column);
+    if (type == Statement::Type::Null) {
         out.reset();
         return nullptr;
     }
     std::string_view text;
-    if (ReadText(statement, column, text)) return "a text or NULL";
+    if (ReadText(statement, column, type, text)) return "a text or NULL";
     out = text;
     return nullptr;
 }
 
 const char* ReadValue(const Statement& statement, int column, std::string& out) {
     std::string_view text;
-    if (const char* expected = ReadText(statement, column, text)) return expected;
+    if (const char* expected = ReadValue(statement, column, text)) return expected;
     out.assign(text);
     return nullptr;
 }
