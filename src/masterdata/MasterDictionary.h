@@ -4,8 +4,9 @@
 //
 // Records never move once added: a record (and a text of its pool) handed out stays valid until
 // the dictionary is replaced or cleared, however many records are added after it. Records sit in
-// chunks that double in size up to about 2 MiB (a small table stays small, a large one grows
-// without copying and fills large pages), and the index is one flat array of positions.
+// chunks that double in size up to 256 KiB and then hold about 2 MiB each (a small table stays
+// small, a large one grows without copying and fills large pages), and the index is one flat array
+// of positions.
 
 #include "masterdata/RecordBlock.h"
 #include "masterdata/TextPool.h"
@@ -119,13 +120,14 @@ public:
     Iterator end() const { return Iterator(this, count); }
 
 private:
-    // Chunk k holds firstChunk << k records until that reaches bigChunk (about 2 MiB of records);
-    // every later chunk holds bigChunk.
+    // Chunk k holds firstChunk << k records while that stays below 256 KiB; every later chunk holds
+    // bigChunk (about 2 MiB of records, one large page), so a table past a few thousand records
+    // fills large pages from then on.
     static constexpr std::size_t firstChunk = 16;
     static constexpr std::size_t bigChunk = std::max<std::size_t>(firstChunk, (std::size_t{2} << 20) / sizeof(Entry));
     static constexpr std::size_t doublings = [] {
         std::size_t k = 0;
-        while ((firstChunk << k) < bigChunk) ++k;
+        while ((firstChunk << k) < bigChunk && (firstChunk << k) * sizeof(Entry) < (std::size_t{256} << 10)) ++k;
         return k;
     }();
     static constexpr std::size_t doublingEnd = firstChunk * ((std::size_t{1} << doublings) - 1);  // records before them

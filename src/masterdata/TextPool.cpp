@@ -21,7 +21,8 @@ std::string_view TextPool::Intern(std::string_view text) {
 
 char* TextPool::Allocate(std::size_t size) {
     if (size > left) {
-        std::size_t blockSize = blocks.empty() ? firstBlockSize : std::min(lastBlockSize, blocks.back().Size() * 2);
+        std::size_t blockSize = firstBlockSize;
+        if (!blocks.empty()) blockSize = blocks.back().Size() >= lastSmallBlockSize ? largeBlockSize : blocks.back().Size() * 2;
         // A text of more than a quarter block gets a block of its own, so the current block's rest
         // is not given up for it.
         if (size > blockSize / 4) {

@@ -40,9 +40,11 @@ public:
     std::size_t BlockBytes() const { return blockBytes; }
 
 private:
-    // Blocks double from the first size up to the last, so a small table stays small.
+    // Blocks double from the first size while below a quarter MiB, so a small table stays small;
+    // after that each block is one large page.
     static constexpr std::size_t firstBlockSize = 64 * 1024;
-    static constexpr std::size_t lastBlockSize = 2 * 1024 * 1024;
+    static constexpr std::size_t lastSmallBlockSize = 256 * 1024;
+    static constexpr std::size_t largeBlockSize = 2 * 1024 * 1024;
     char* Allocate(std::size_t size);
 
     std::vector<RecordBlock> blocks;
