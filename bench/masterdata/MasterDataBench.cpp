@@ -5,7 +5,8 @@
 //   shell's time and a peak resident size of at most 32 MiB;
 // - MD5 of a large file vs md5sum, whose digest must equal ours; goal: at most 1.1 times, memory flat
 //   (the hashing process's peak resident size must not grow with the file).
-// The figures are medians over the runs; each child's peak resident size comes from wait4.
+// The times are medians over the runs, the ratio the median of back-to-back pairs; each child's
+// peak resident size comes from wait4.
 
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableSongs.h"
@@ -80,6 +81,14 @@ ChildRun RunChild(std::vector<std::string> args, bool captureOutput) {
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The median of the ratios of runs made back to back: a machine whose load drifts during the run
+// moves both runs of a pair alike.
+double PairedRatio(const std::vector<double>& ours, const std::vector<double>& peer) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(ours.size(), peer.size()); ++i) ratios.push_back(ours[i] / peer[i]);
+    return Median(ratios);
 }
 
 long PeakResidentKiB() {
@@ -196,9 +205,13 @@ bool CompareLoads(const std::string& self, const fs::path& database, int songs, 
     if (!load.ok) std::fprintf(stderr, "the load failed\n");
     if (!peer.ok) std::fprintf(stderr, "sqlite3 failed (is the sqlite3 package installed?)\n");
     if (!load.ok || !peer.ok) return false;
+    // The load's large blocks ask for huge pages; whether it gets them is the kernel's setting.
+    std::string hugePages;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), hugePages);
+    std::printf("transparent huge pages: %s\n", hugePages.empty() ? "unknown" : hugePages.c_str());
     double ms = Median(load.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
     std::printf("first load of %d songs, fresh process (median of %d): %7.1f ms  sqlite3 shell: %7.1f ms  ratio %.2f (goal <= 1.3)\n",
-                songs, runs, ms, peerMs, ms / peerMs);
+                songs, runs, ms, peerMs, PairedRatio(load.seconds, peer.seconds));
     std::printf("peak resident size of the load: %6.1f MiB  sqlite3 shell: %6.1f MiB  (goal <= 32 MiB)\n", load.peakKiB / 1024.0,
                 peer.peakKiB / 1024.0);
     return true;
@@ -227,7 +240,7 @@ bool CompareDigests(const std::string& self, const fs::path& big, int mib, int r
     }
     double ms = Median(ours.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
     std::printf("MD5 of %d MiB, fresh process (median of %d):        %7.1f ms  md5sum:        %7.1f ms  ratio %.2f (goal <= 1.1), digests equal\n",
-                mib, runs, ms, peerMs, ms / peerMs);
+                mib, runs, ms, peerMs, PairedRatio(ours.seconds, peer.seconds));
     std::printf("peak resident size while hashing: +%ld KiB over the process before hashing  md5sum: %6.1f MiB in all\n",
                 growthKiB, peer.peakKiB / 1024.0);
     return true;
@@ -240,7 +253,7 @@ int main(int argc, char** argv) {
     fs::path folder = fs::current_path() / "masterdata-bench";
     int songs = 100000;
     int md5Mib = 1024;
-    int runs = 7;
+    int runs = 15;
     fs::path loadOnce, hashOnce;
     app.add_option("--dir", folder, "Folder for the generated files");
     app.add_option("--songs", songs, "Songs in the generated master database");
