@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 Result<void*> LargePages::Map(std::size_t bytes) {
+    if (bytes == 0) return Fail("cannot map an empty region");
     std::size_t size = RoundUp(bytes);
     // One region more than asked, then the unaligned ends cut off: a huge page needs an aligned range.
     std::size_t mapped = size + regionSize;
