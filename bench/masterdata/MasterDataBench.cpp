@@ -1,9 +1,12 @@
-// Master data against the reference tools, measured in one run on the same files:
-// - loading a master database of many songs vs the sqlite3 shell printing the same three tables
-//   ("SELECT *", output to /dev/null); goal: at most 1.5 times the shell's time;
-// - MD5 of a large file vs md5sum; goal: at most 1.1 times, with memory flat (peak resident size
-//   must not grow with the file).
-// Best of several runs each, so a cold cache or a stray process does not decide.
+// Master data against the reference tools, each measured as a whole fresh process on the same files
+// in the same run, the two alternating so neither always runs on a warmer machine:
+// - the first master-data load (what the application does once at start) vs the sqlite3 shell
+//   printing the same three tables ("SELECT *", output to /dev/null); goal: at most 1.3 times the
+//   shell's time and a peak resident size of at most 32 MiB;
+// - MD5 of a large file vs md5sum, whose digest must equal ours; goal: at most 1.1 times, memory flat
+//   (the hashing process's peak resident size must not grow with the file).
+// The times are medians over the runs, the ratio the median of back-to-back pairs; each child's
+// peak resident size comes from wait4.
 
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableSongs.h"
@@ -12,13 +15,15 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,31 +35,60 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double BestSeconds(int runs, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKiB = 0;
+    std::string output;  // the child's standard output, when captured
+};
 
-// Runs a program (argument vector, no shell) with its output sent to /dev/null.
-int RunQuietly(std::vector<std::string> args) {
+// Runs a program (argument vector, no shell) as a fresh process: its wall time from spawn to exit,
+// its peak resident size, and its standard output (captured, or sent to /dev/null).
+ChildRun RunChild(std::vector<std::string> args, bool captureOutput) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (captureOutput && ::pipe(pipeEnds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    ChildRun run;
+    auto start = Clock::now();
     pid_t pid = 0;
     int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    if (spawned == 0 && pipeEnds[0] >= 0) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
+    }
+    if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);
+    if (spawned != 0) return run;
     int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The median of the ratios of runs made back to back: a machine whose load drifts during the run
+// moves both runs of a pair alike.
+double PairedRatio(const std::vector<double>& ours, const std::vector<double>& peer) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(ours.size(), peer.size()); ++i) ratios.push_back(ours[i] / peer[i]);
+    return Median(ratios);
 }
 
 long PeakResidentKiB() {
@@ -122,57 +156,124 @@ void MakeBigFile(const fs::path& path, std::uint64_t bytes) {
     }
 }
 
+// Child modes: the work one fresh process does, nothing else.
+int LoadOnce(const fs::path& database, int songs) {
+    Status status = MasterData::LoadFile(database);
+    if (!status) {
+        std::fprintf(stderr, "%s\n", status.Error().c_str());
+        return 1;
+    }
+    const auto* dic = MasterTableSongs::GetDic();
+    return dic && dic->Count() == static_cast<std::size_t>(songs) ? 0 : 1;
+}
+
+// Prints the digest and the peak resident size before and after hashing, in KiB.
+int HashOnce(const fs::path& file) {
+    long before = PeakResidentKiB();
+    auto digest = MasterData::CalculateMD5FromFile(file);
+    long after = PeakResidentKiB();
+    if (!digest) {
+        std::fprintf(stderr, "%s\n", digest.Error().c_str());
+        return 1;
+    }
+    std::printf("%s %ld %ld\n", digest.Value().c_str(), before, after);
+    return 0;
+}
+
+struct Series {
+    std::vector<double> seconds;
+    long peakKiB = 0;
+    bool ok = true;
+    void Add(const ChildRun& run) {
+        ok = ok && run.ok;
+        seconds.push_back(run.seconds);
+        peakKiB = std::max(peakKiB, run.peakKiB);
+    }
+};
+
+bool CompareLoads(const std::string& self, const fs::path& database, int songs, int runs) {
+    std::vector<std::string> ours = {self, "--load-once", database.string(), "--songs", std::to_string(songs)};
+    std::vector<std::string> shell = {"sqlite3", database.string(),
+                                      "SELECT * FROM app_identification; SELECT * FROM songs; SELECT * FROM ui_text;"};
+    Series load, peer;
+    for (int i = 0; i < runs; ++i) {
+        // Alternating which one goes first, so neither always follows the other.
+        if (i % 2 == 0) load.Add(RunChild(ours, false));
+        peer.Add(RunChild(shell, false));
+        if (i % 2 == 1) load.Add(RunChild(ours, false));
+    }
+    if (!load.ok) std::fprintf(stderr, "the load failed\n");
+    if (!peer.ok) std::fprintf(stderr, "sqlite3 failed (is the sqlite3 package installed?)\n");
+    if (!load.ok || !peer.ok) return false;
+    // The load's large blocks ask for huge pages; whether it gets them is the kernel's setting.
+    std::string hugePages;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), hugePages);
+    std::printf("transparent huge pages: %s\n", hugePages.empty() ? "unknown" : hugePages.c_str());
+    double ms = Median(load.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
+    std::printf("first load of %d songs, fresh process (median of %d): %7.1f ms  sqlite3 shell: %7.1f ms  ratio %.2f (goal <= 1.3)\n",
+                songs, runs, ms, peerMs, PairedRatio(load.seconds, peer.seconds));
+    std::printf("peak resident size of the load: %6.1f MiB  sqlite3 shell: %6.1f MiB  (goal <= 32 MiB)\n", load.peakKiB / 1024.0,
+                peer.peakKiB / 1024.0);
+    return true;
+}
+
+bool CompareDigests(const std::string& self, const fs::path& big, int mib, int runs) {
+    Series ours, peer;
+    long growthKiB = 0;
+    bool same = true;
+    for (int i = 0; i < runs; ++i) {
+        ChildRun tool, run;
+        if (i % 2 == 1) tool = RunChild({"md5sum", big.string()}, true);
+        run = RunChild({self, "--hash-once", big.string()}, true);
+        if (i % 2 == 0) tool = RunChild({"md5sum", big.string()}, true);
+        ours.Add(run);
+        peer.Add(tool);
+        char digest[33] = {};
+        long before = 0, after = 0;
+        if (!run.ok || std::sscanf(run.output.c_str(), "%32s %ld %ld", digest, &before, &after) != 3) return false;
+        growthKiB = std::max(growthKiB, after - before);
+        same = same && tool.ok && tool.output.substr(0, 32) == digest;
+    }
+    if (!ours.ok || !peer.ok || !same) {
+        std::fprintf(stderr, "hashing failed or the digests differ from md5sum's\n");
+        return false;
+    }
+    double ms = Median(ours.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
+    std::printf("MD5 of %d MiB, fresh process (median of %d):        %7.1f ms  md5sum:        %7.1f ms  ratio %.2f (goal <= 1.1), digests equal\n",
+                mib, runs, ms, peerMs, PairedRatio(ours.seconds, peer.seconds));
+    std::printf("peak resident size while hashing: +%ld KiB over the process before hashing  md5sum: %6.1f MiB in all\n",
+                growthKiB, peer.peakKiB / 1024.0);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"master data load and MD5 against sqlite3 and md5sum"};
+    CLI::App app{"master data load and MD5 against sqlite3 and md5sum, each a fresh process"};
     fs::path folder = fs::current_path() / "masterdata-bench";
     int songs = 100000;
     int md5Mib = 1024;
-    int runs = 5;
+    int runs = 15;
+    fs::path loadOnce, hashOnce;
     app.add_option("--dir", folder, "Folder for the generated files");
     app.add_option("--songs", songs, "Songs in the generated master database");
     app.add_option("--md5-mib", md5Mib, "Size of the file to hash in MiB (0 skips)");
-    app.add_option("--runs", runs, "Runs per measurement (the best counts)");
+    app.add_option("--runs", runs, "Fresh processes per program and measurement (the median counts)");
+    app.add_option("--load-once", loadOnce, "Child mode: load this master database once and exit")->group("");
+    app.add_option("--hash-once", hashOnce, "Child mode: hash this file once, print digest and peak sizes")->group("");
     CLI11_PARSE(app, argc, argv);
-    fs::create_directories(folder);
+    if (!loadOnce.empty()) return LoadOnce(loadOnce, songs);
+    if (!hashOnce.empty()) return HashOnce(hashOnce);
 
+    const std::string self = fs::canonical("/proc/self/exe").string();
+    fs::create_directories(folder);
     fs::path database = folder / "master_data_bench.bytes";
     MakeDatabase(database, songs);
-    bool loaded = true;
-    double load = BestSeconds(runs, [&] { loaded = loaded && MasterData::LoadFile(database).IsOk(); });
-    if (!loaded || !MasterTableSongs::GetDic() || MasterTableSongs::GetDic()->Count() != static_cast<std::size_t>(songs)) {
-        std::fprintf(stderr, "the load failed\n");
-        return 1;
-    }
-    int shellStatus = 0;
-    double shell = BestSeconds(runs, [&] {
-        shellStatus |= RunQuietly({"sqlite3", database.string(),
-                                   "SELECT * FROM app_identification; SELECT * FROM songs; SELECT * FROM ui_text;"});
-    });
-    if (shellStatus != 0) {
-        std::fprintf(stderr, "sqlite3 failed (is the sqlite3 package installed?)\n");
-        return 1;
-    }
-    std::printf("load of %d songs:   %8.1f ms   sqlite3 shell: %8.1f ms   ratio %.2f (goal <= 1.5)\n", songs, load * 1e3,
-                shell * 1e3, load / shell);
-
+    if (!CompareLoads(self, database, songs, runs)) return 1;
     if (md5Mib > 0) {
         fs::path big = folder / "md5-input.bin";
         MakeBigFile(big, static_cast<std::uint64_t>(md5Mib) << 20);
-        long before = PeakResidentKiB();
-        int toolStatus = 0;
-        double tool = BestSeconds(3, [&] { toolStatus |= RunQuietly({"md5sum", big.string()}); });
-        bool hashed = true;
-        double ours = BestSeconds(3, [&] { hashed = hashed && MasterData::CalculateMD5FromFile(big).IsOk(); });
-        long after = PeakResidentKiB();
-        if (toolStatus != 0 || !hashed) {
-            std::fprintf(stderr, "hashing failed\n");
-            return 1;
-        }
-        std::printf("MD5 of %d MiB:      %8.1f ms   md5sum:        %8.1f ms   ratio %.2f (goal <= 1.1)\n", md5Mib, ours * 1e3,
-                    tool * 1e3, ours / tool);
-        std::printf("peak resident size: %ld KiB before hashing, %ld KiB after (growth %ld KiB)\n", before, after, after - before);
+        if (!CompareDigests(self, big, md5Mib, std::max(3, runs / 2))) return 1;
     }
     return 0;
 }

@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 
+// Texts view the row being read; the load copies them into the table's text pool.
 struct master_info_songs_tmp {
     std::int32_t songs_mid = 0;
-    std::optional<std::string> file_name = std::string();
-    std::optional<std::string> name = std::string();
-    std::optional<std::string> category = std::string();
-    std::optional<std::string> release_date = std::string();
-    std::optional<std::string> length = std::string();
+    std::optional<std::string_view> file_name = std::string_view();
+    std::optional<std::string_view> name = std::string_view();
+    std::optional<std::string_view> category = std::string_view();
+    std::optional<std::string_view> release_date = std::string_view();
+    std::optional<std::string_view> length = std::string_view();
     std::int64_t view_count = 0;
-    std::optional<std::string> customize = std::string();
+    std::optional<std::string_view> customize = std::string_view();
 
     static constexpr std::string_view TableName = "songs";
     static constexpr std::string_view KeyColumn = "songs_mid";
@@ -29,15 +31,17 @@ struct master_info_songs_tmp {
     }
 };
 
+// The texts are views into the songs dictionary's text pool: valid for as long as the record, that
+// is until the next load replaces the table. Copy a text into a std::string to keep it longer.
 struct MasterInfoSongs {
     std::int32_t SongsMid = 0;
     // Also the name of the song's bundle, clip and thumbnail picture. No value (NULL in the
     // database) means the song has no video; the catalogue leaves it out.
-    std::optional<std::string> FileName = std::string();
-    std::string Name;
-    std::string Category;
-    std::string ReleaseDate;  // "YYYY-MM-DD", possibly followed by a time; newest first compares texts
-    std::string Length;       // display text, shown as stored
+    std::optional<std::string_view> FileName = std::string_view();
+    std::string_view Name;
+    std::string_view Category;
+    std::string_view ReleaseDate;  // "YYYY-MM-DD", possibly followed by a time; newest first compares texts
+    std::string_view Length;       // display text, shown as stored
     std::int64_t ViewCount = 0;
-    std::string Customize;    // non-empty: the song belongs to the customize group
+    std::string_view Customize;    // non-empty: the song belongs to the customize group
 };

@@ -7,18 +7,22 @@ std::optional<MasterTableSongs::Dictionary> MasterTableSongs::mstTableSongs;
 MasterTableSongs::MasterTableSongs() { mstTableSongs.emplace(); }
 
 Status MasterTableSongs::Load(const Database& connection) {
+    TextPool& texts = mstTableSongs->Texts();
+    // Names and file names are one per song; the other texts repeat across songs and are kept once.
+    auto store = [&texts](std::optional<std::string_view> text) { return texts.Store(text.value_or("")); };
+    auto intern = [&texts](std::optional<std::string_view> text) { return texts.Intern(text.value_or("")); };
     return MasterTableLoader::Load<master_info_songs_tmp>(
         connection, *mstTableSongs,
-        [](master_info_songs_tmp&& row) {
+        [&](master_info_songs_tmp&& row) {
             MasterInfoSongs record;
             record.SongsMid = row.songs_mid;
-            record.FileName = std::move(row.file_name);
-            record.Name = std::move(row.name).value_or("");
-            record.Category = std::move(row.category).value_or("");
-            record.ReleaseDate = std::move(row.release_date).value_or("");
-            record.Length = std::move(row.length).value_or("");
+            record.FileName = row.file_name ? std::optional(texts.Store(*row.file_name)) : std::nullopt;
+            record.Name = store(row.name);
+            record.Category = intern(row.category);
+            record.ReleaseDate = intern(row.release_date);
+            record.Length = intern(row.length);
             record.ViewCount = row.view_count;
-            record.Customize = std::move(row.customize).value_or("");
+            record.Customize = intern(row.customize);
             return record;
         },
         [](const MasterInfoSongs& record) { return record.SongsMid; });

@@ -5,12 +5,52 @@
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableSongs.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A folder holding the given files that refuses every write, also to root (as CI runs): a tmpfs
+// remounted read-only when this process may mount, else a folder without write permission.
+// Undone when it goes out of scope.
+class ReadOnlyFolder {
+public:
+    ReadOnlyFolder(const fs::path& folder_, const std::vector<std::pair<std::string, std::string>>& files) : folder(folder_) {
+        fs::create_directories(folder);
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
+        for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
+        if (mounted)
+            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m");
+        else
+            fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ~ReadOnlyFolder() {
+        if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+        else fs::permissions(folder, fs::perms::owner_all);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // True when a write into the folder fails, whatever this process's rights.
+    bool Refuses() const {
+        fs::path probe = folder / ".probe";
+        int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return true;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    fs::path folder;
+    bool mounted = false;
+};
 
 class MasterDataFileTest : public MasterFixture {
 protected:
@@ -87,16 +127,16 @@ TEST_F(MasterDataFileTest, FailedCopyKeepsTheOldFile) {
     EXPECT_FALSE(fs::exists(folder / "absent"));
 
     fs::path target = folder / "data" / "master_data_beta.bytes";
-    WriteFile("data/master_data_beta.bytes", "old contents");
-    fs::permissions(folder / "data", fs::perms::owner_read | fs::perms::owner_exec);
-    bool writable = ::access((folder / "data").c_str(), W_OK) == 0;  // root writes anyway
-    Status status = MasterData::CopyTextAssetToDatabase(target, TextAsset{"x", "new contents"});
-    fs::permissions(folder / "data", fs::perms::owner_all);
-    if (writable) GTEST_SKIP() << "running with rights that ignore folder permissions";
+    Status status;
+    {
+        ReadOnlyFolder readOnly(folder / "data", {{"master_data_beta.bytes", "old contents"}});
+        ASSERT_TRUE(readOnly.Refuses()) << "the folder still takes writes";
+        status = MasterData::CopyTextAssetToDatabase(target, TextAsset{"x", "new contents"});
+        EXPECT_EQ(ReadFile(target), "old contents");
+        EXPECT_EQ(DataFolderNames(), (std::vector<std::string>{"master_data_beta.bytes"}));
+    }
     ASSERT_FALSE(status);
     EXPECT_NE(status.Error().find(target.string()), std::string::npos) << status.Error();
-    EXPECT_EQ(ReadFile(target), "old contents");
-    EXPECT_EQ(DataFolderNames(), (std::vector<std::string>{"master_data_beta.bytes"}));
 }
 
 TEST_F(MasterDataFileTest, LoadAssetbundleInstallsTheShippedCopyThenLoads) {

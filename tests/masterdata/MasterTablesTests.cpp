@@ -80,6 +80,36 @@ TEST_F(MasterTablesTest, LoadsRecordsByColumnNameInRowOrder) {
     EXPECT_EQ(hello->ZhCn, "中文");
 }
 
+// Real family databases are loosely typed: columns declared without a type keep what was put in.
+TEST_F(MasterTablesTest, LooselyTypedColumnsLoadAsSqliteConvertsThem) {
+    auto path = MakeDatabase("loose.bytes",
+                             "CREATE TABLE app_identification (app_identification_mid, use_app, beta_versions, prod_versions,"
+                             " beta_versions_google, prod_versions_google, beta_versions_apple, prod_versions_apple);"
+                             "CREATE TABLE songs (songs_mid, file_name, name, category, release_date, length, view_count, customize);"
+                             "CREATE TABLE ui_text (ui_text_mid, ko_kr, en_us, fr_fr, es_es, zh_cn);"
+                             "INSERT INTO app_identification VALUES ('Songs', '1', 2, 2.5, '', '', '', '');"
+                             "INSERT INTO songs VALUES (185.0, 185, 1234, 'Numbers', '2024-01-01', 3.25, '42', '');"
+                             "INSERT INTO songs VALUES ('186', 'f', 'n', 'Numbers', '2024-01-02', '0:30', 7.0, 1);"
+                             "INSERT INTO ui_text VALUES (404, '', '', '', '', '');");
+    Status status = MasterData::LoadFile(path);
+    ASSERT_TRUE(status) << status.Error();
+    const MasterInfoSongs* song = MasterTableSongs::GetInfo(185);
+    ASSERT_NE(song, nullptr);
+    EXPECT_EQ(song->FileName, std::optional<std::string_view>("185"));
+    EXPECT_EQ(song->Name, "1234");
+    EXPECT_EQ(song->Length, "3.25");
+    EXPECT_EQ(song->ViewCount, 42);
+    ASSERT_NE(MasterTableSongs::GetInfo(186), nullptr);
+    EXPECT_EQ(MasterTableSongs::GetInfo(186)->ViewCount, 7);
+    EXPECT_EQ(MasterTableSongs::GetInfo(186)->Customize, "1");
+    const MasterInfoAppIdentification* app = MasterTableAppIdentification::GetInfo("Songs");
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->UseApp, 1);
+    EXPECT_EQ(app->BetaVersions, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(app->ProdVersions, (std::vector<std::string>{"2.5"}));
+    EXPECT_NE(MasterTableUiText::GetInfo("404"), nullptr);
+}
+
 TEST_F(MasterTablesTest, EmptySongsTableAndSecondLoadReplaceEverything) {
     ASSERT_TRUE(MasterData::LoadFile(MakeDatabase("a.bytes", std::string(masterSchema) + goodRows)));
     ASSERT_EQ(MasterTableSongs::GetDic()->Count(), 4u);
@@ -122,6 +152,11 @@ TEST_F(MasterTablesTest, BadFilesEndTheLoadWhereTheyFail) {
                                                          "INSERT INTO songs VALUES ('', 4, '', '2024-01-04', 'A', 'Four', 'four', 4, NULL);");
     auto wrongType = MakeDatabase("wrongtype.bytes", std::string(masterSchema) + apps + twoSongs +
                                                          "INSERT INTO songs VALUES ('', 'lots', '', '2024-01-03', 'A', 'Three', 'three', 3, NULL);");
+    // Read only real tables: a view of the same name is refused before it computes a row.
+    auto songsView = MakeDatabase("songsview.bytes",
+                                  std::string(masterSchema) + apps +
+                                      "DROP TABLE songs; CREATE VIEW songs AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL"
+                                      " SELECT i + 1 FROM n WHERE i < 3) SELECT i AS songs_mid, 'f' || i AS file_name FROM n;");
 
     struct Case {
         fs::path path;
@@ -140,6 +175,7 @@ TEST_F(MasterTablesTest, BadFilesEndTheLoadWhereTheyFail) {
         {nullList, {nullList.string(), "column beta_versions,", "NULL"}, 0, -1, true},
         {duplicate, {duplicate.string(), "table songs", "column songs_mid", "row 3", "key 1 is already present"}, 1, 2, true},
         {wrongType, {wrongType.string(), "table songs", "column view_count", "row 3", "\"lots\""}, 1, 0, true},
+        {songsView, {songsView.string(), "table songs", "songs is a view"}, 1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.filename().string());

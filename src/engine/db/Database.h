@@ -31,13 +31,25 @@ public:
     // Valid until the next Step.
     std::string_view Text(int column) const;
 
+    // The value as SQLite's numeric affinity reads it: an integer or a real stay as they are, a text
+    // that is a well-formed number (spaces around it allowed) becomes that integer or real; any other
+    // value keeps its type.
+    struct Number {
+        Type type = Type::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+    };
+    Number Numeric(int column) const;
+    // The text SQLite renders a real as, computed on a copy so the column keeps its type.
+    std::string RealAsText(int column) const;
+
 private:
     friend class Database;
     explicit Statement(sqlite3_stmt* statement);
     sqlite3_stmt* statement = nullptr;
 };
 
-// A connection opened read-only; it never creates or changes the file.
+// A connection opened read-only; it never creates or changes the file, and reads no views.
 class Database {
 public:
     static Result<Database> OpenReadOnly(const std::string& path);
@@ -49,6 +61,9 @@ public:
     // Prepares a constant SQL text; the text never comes from outside input.
     Result<Statement> Prepare(std::string_view sql) const;
     const std::string& Path() const { return path; }
+    // Ok when the file holds no object of that name (a query then says "no such table") or a table
+    // stored in the file; a failure saying what it is for a view or a virtual table.
+    Status RequireStoredTable(std::string_view name) const;
     // SQLite's description of the last failure on this connection.
     std::string LastError() const;
     void Close();

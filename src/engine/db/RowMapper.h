@@ -14,7 +14,10 @@
 //
 // Columns may come in any order; a result column without a field is ignored; a field without a
 // column keeps its default. Field types: std::int32_t, std::int64_t, double, std::string (NULL is an
-// error), std::optional<std::string>, std::optional<std::int64_t> (NULL reads as no value).
+// error), std::optional<std::string>, std::optional<std::int64_t> (NULL reads as no value), and
+// std::string_view, std::optional<std::string_view>: views of the statement's current row, valid
+// only inside ForEach's onRow (for a table read once, no text is copied twice); SelectAll refuses
+// row classes with views.
 // The table name is a compile-time constant of the row class, so no SQL is ever built from input.
 
 #include "engine/core/Result.h"
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +51,17 @@ const char* ReadValue(const Statement& statement, int column, double& out);
 const char* ReadValue(const Statement& statement, int column, std::string& out);
 const char* ReadValue(const Statement& statement, int column, std::optional<std::string>& out);
 const char* ReadValue(const Statement& statement, int column, std::optional<std::int64_t>& out);
+const char* ReadValue(const Statement& statement, int column, std::string_view& out);
+const char* ReadValue(const Statement& statement, int column, std::optional<std::string_view>& out);
+
+template <class T>
+inline constexpr bool isView = std::is_same_v<T, std::string_view> || std::is_same_v<T, std::optional<std::string_view>>;
+
+template <class Row>
+constexpr bool HasViews() {
+    return std::apply([](auto... column) { return (isView<std::remove_cvref_t<decltype(Row{}.*column.member)>> || ...); },
+                      Row::Columns());
+}
 
 consteval bool IsPlainIdentifier(std::string_view name) {
     if (name.empty()) return false;
@@ -60,14 +75,20 @@ consteval bool IsPlainIdentifier(std::string_view name) {
 
 class RowMapper {
 public:
+    // Far above any catalogue (the largest measured holds 100,000 songs).
+    static constexpr std::size_t DefaultRowLimit = 1'000'000;
+
     // Runs the row class's query and calls onRow(Row&&) for every result row in result order;
-    // onRow returns a Status, and a failure ends the enumeration with that failure.
+    // onRow returns a Status, and a failure ends the enumeration with that failure. A table of more
+    // than rowLimit rows ends it with an error after rowLimit rows, so no file makes a read endless.
     template <class Row, class OnRow>
-    static Status ForEach(const Database& database, OnRow&& onRow) {
+    static Status ForEach(const Database& database, OnRow&& onRow, std::size_t rowLimit = DefaultRowLimit) {
         static_assert(RowMapperDetail::IsPlainIdentifier(Row::TableName), "a table name is a plain identifier");
         constexpr auto columns = Row::Columns();
         constexpr std::size_t count = std::tuple_size_v<decltype(columns)>;
 
+        if (Status stored = database.RequireStoredTable(Row::TableName); !stored)
+            return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, stored.Error()));
         auto prepared = database.Prepare(SelectText<Row>());
         if (!prepared) return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, prepared.Error()));
         Statement& statement = prepared.Value();
@@ -81,6 +102,8 @@ public:
             auto step = statement.Step();
             if (!step) return Fail(fmt::format("{}: table {}: {}", database.Path(), Row::TableName, step.Error()));
             if (step.Value() == Statement::StepResult::Done) return Status::Ok();
+            if (rowNumber > rowLimit)
+                return Fail(fmt::format("{}: table {}: more than {} rows", database.Path(), Row::TableName, rowLimit));
             Row row{};
             Status filled = Fill(database, statement, columns, position, row, rowNumber, std::make_index_sequence<count>{});
             if (!filled) return filled;
@@ -91,12 +114,13 @@ public:
 
     // All rows of the row class's table, in result order; nothing on the first failure.
     template <class Row>
-    static Result<std::vector<Row>> SelectAll(const Database& database) {
+    static Result<std::vector<Row>> SelectAll(const Database& database, std::size_t rowLimit = DefaultRowLimit) {
+        static_assert(!RowMapperDetail::HasViews<Row>(), "views of a row are gone after the next row: use ForEach");
         std::vector<Row> rows;
         Status status = ForEach<Row>(database, [&rows](Row&& row) {
             rows.push_back(std::move(row));
             return Status::Ok();
-        });
+        }, rowLimit);
         if (!status) return status.TakeFailure();
         return rows;
     }
