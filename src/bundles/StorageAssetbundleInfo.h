@@ -3,7 +3,8 @@
 // "<bundle name>_<hash text>", so later runs open it without any request. A download streams into
 // a temporary file in that folder and is renamed into place only when complete and matching the
 // manifest's hash: no half-written or unverified file ever carries a version name, and memory stays
-// flat whatever the bundle's size.
+// flat whatever the bundle's size. An interrupted download keeps its temporary file, which the next
+// download of the same version continues.
 
 #include "bundles/IAssetbundleInfo.h"
 #include "engine/core/Result.h"
@@ -34,6 +35,7 @@ public:
     // Opens the stored version into the current download record. A stored file that is not a
     // readable bundle is removed, so the next request downloads it again.
     Task LoadAsset(std::string bundleName, std::string hash);
-    // Removes every stored version of the bundle (and temporary files a broken run left of it).
-    void DeleteAsset(const std::string& bundleName);
+    // Removes every stored version of the bundle and the temporary files broken downloads left of
+    // it, except those of `resumableHash`: the next download of that version continues them.
+    void DeleteAsset(const std::string& bundleName, const std::string& resumableHash = {});
 };
