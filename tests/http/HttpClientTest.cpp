@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -368,4 +369,28 @@ TEST_F(HttpClientTest, InterruptedDownloadIsResumedWithARangeRequest) {
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"bundle"});
         fs::remove(folder / "bundle");
     }
+}
+
+// A resumable download that nobody waits for any more was interrupted: its bytes stay for the next
+// attempt. One that is aborted was refused: its bytes go.
+TEST_F(HttpClientTest, ADroppedResumableDownloadKeepsItsBytesAndAnAbortedOneDoesNot) {
+    const HttpOptions resumable{.expectedXxh3 = Xxh3::Hex(payload), .resume = true};
+    auto until = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + Limit;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            HttpClient::Instance().Poll();
+            std::this_thread::sleep_for(1ms);
+        }
+        return condition();
+    };
+    auto dropped = HttpClient::Instance().Download(server.Url("/stall"), folder / "bundle", resumable);
+    ASSERT_TRUE(until([&] { return dropped->DownloadedBytes() == 1000; }));
+    dropped.reset();
+    HttpClient::Instance().Poll();
+    EXPECT_EQ(TemporaryContents(), std::vector<std::string>{payload.substr(0, 1000)});
+
+    auto aborted = HttpClient::Instance().Download(server.Url("/stall"), folder / "bundle", resumable);
+    ASSERT_TRUE(until([&] { return aborted->ResumedBytes() == 1000; }));
+    aborted->Abort();
+    EXPECT_TRUE(FilesIn(folder).empty());
 }

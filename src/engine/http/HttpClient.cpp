@@ -86,7 +86,7 @@ void HttpClient::Poll() {
     std::vector<std::shared_ptr<HttpRequest>> dropped;
     for (auto& [id, request] : active)
         if (request.use_count() == 1) dropped.push_back(request);
-    for (auto& request : dropped) Abort(*request, "dropped by its owner");
+    for (auto& request : dropped) Abort(*request, "dropped by its owner", true);
 }
 
 void HttpClient::Apply(TransferUpdate& update) {
@@ -128,10 +128,10 @@ void HttpClient::End(HttpRequest& request, std::string error, bool transient) {
     }
 }
 
-void HttpClient::Abort(HttpRequest& request, const std::string& why) {
+void HttpClient::Abort(HttpRequest& request, const std::string& why, bool keepResumable) {
     if (request.done || request.transferId == 0) return;
     const std::uint64_t id = request.transferId;
-    transfers->Abort(id);  // returns once the transfer and its file are gone
+    transfers->Abort(id, keepResumable);  // returns once the transfer is gone
     auto held = active.extract(id);
     const char* method = request.method == HttpMethod::Post ? "POST" : request.method == HttpMethod::Head ? "HEAD" : "GET";
     End(request, std::string(method) + " " + request.url + ": " + why, false);

@@ -6,7 +6,8 @@
 // sees happens on the main thread. A frame-driven task waits for a request:
 //     auto request = HttpClient::Instance().Get(url, {.maxBytes = 1 << 20});
 //     co_await Until([&] { return request->IsDone(); });
-// A request nobody holds any more (its waiting task was dropped) is aborted by the next Poll().
+// A request nobody holds any more (its waiting task was dropped) is aborted by the next Poll(); a
+// resumable download keeps its bytes then, while Abort() removes them.
 
 #include "engine/http/HttpRequest.h"
 
@@ -43,7 +44,8 @@ struct HttpOptions {
     // Download: an interrupted transfer (a time-out, a stall, a cut connection, a 408, 429 or 5xx
     // answer, the end of the process) keeps its temporary file, and the next download of the same
     // target asks only for the rest (a Range request; a 206 answer is appended, a 200 or 416
-    // starts the file over). The hash still covers the whole file.
+    // starts the file over). Only with an expected hash, which still covers the whole file: without
+    // one a resumed file could join two versions unnoticed.
     bool resume = false;
 };
 
@@ -89,7 +91,8 @@ private:
     std::shared_ptr<HttpRequest> Start(Prepared prepared);
     void Apply(TransferUpdate& update);
     void End(HttpRequest& request, std::string error, bool transient);
-    void Abort(HttpRequest& request, const std::string& why);
+    // `keepResumable`: a resumable download keeps its bytes (see TransferThread::Abort).
+    void Abort(HttpRequest& request, const std::string& why, bool keepResumable = false);
 
     std::unique_ptr<TransferThread> transfers;
     std::uint64_t lastTransferId = 0;

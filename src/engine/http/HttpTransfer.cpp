@@ -121,8 +121,8 @@ void HttpTransfer::DownloadTo(std::filesystem::path targetPath, const HttpOption
     toFile = true;
     target = std::move(targetPath);
     durable = options.durable;
-    resume = options.resume;
     expectedHash = Lower(options.expectedXxh3);
+    resume = options.resume && !expectedHash.empty();
     hash = XXH3_createState();
     XXH3_128bits_reset(hash);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);

@@ -29,12 +29,13 @@ void TransferThread::Start(std::unique_ptr<HttpTransfer> transfer) {
     curl_multi_wakeup(Multi(multi));
 }
 
-void TransferThread::Abort(std::uint64_t id) {
+void TransferThread::Abort(std::uint64_t id, bool keepResumable) {
     std::future<void> done;
     {
         std::lock_guard lock(mutex);
         commands.emplace_back();
         commands.back().abort = id;
+        commands.back().keepResumable = keepResumable;
         done = commands.back().aborted.get_future();
     }
     curl_multi_wakeup(Multi(multi));
@@ -81,7 +82,7 @@ bool TransferThread::TakeCommands() {
         if (command.start) {
             Add(std::move(command.start));
         } else {
-            Remove(command.abort);
+            Remove(command.abort, command.keepResumable);
             command.aborted.set_value();
         }
     }
@@ -106,11 +107,11 @@ void TransferThread::Add(std::unique_ptr<HttpTransfer> transfer) {
     running.emplace(id, std::move(transfer));
 }
 
-void TransferThread::Remove(std::uint64_t id) {
+void TransferThread::Remove(std::uint64_t id, bool keepResumable) {
     auto found = running.find(id);
     if (found == running.end()) return;
     curl_multi_remove_handle(Multi(multi), found->second->Easy());
-    found->second->Abandon(false);
+    found->second->Abandon(keepResumable);
     running.erase(found);
 }
 

@@ -26,8 +26,10 @@ public:
     TransferThread& operator=(const TransferThread&) = delete;
 
     void Start(std::unique_ptr<HttpTransfer> transfer);
-    // Ends the transfer without a report, and returns once it is gone (its file removed).
-    void Abort(std::uint64_t id);
+    // Ends the transfer without a report, and returns once it is gone: its file removed, or kept
+    // for a later resume when `keepResumable` (a download nobody waits for any more was
+    // interrupted, not refused).
+    void Abort(std::uint64_t id, bool keepResumable);
     // Everything reported since the last call, in order.
     std::vector<TransferUpdate> TakeUpdates();
     // Returns when there is something to take, or after `limit`.
@@ -37,6 +39,7 @@ private:
     struct Command {
         std::unique_ptr<HttpTransfer> start;
         std::uint64_t abort = 0;
+        bool keepResumable = false;
         std::promise<void> aborted;
     };
 
@@ -44,7 +47,7 @@ private:
     // Carries out the queued commands; false once the thread is to stop.
     bool TakeCommands();
     void Add(std::unique_ptr<HttpTransfer> transfer);
-    void Remove(std::uint64_t id);
+    void Remove(std::uint64_t id, bool keepResumable);
     void CollectEnds();
     void CheckRunning();
     void Post(TransferUpdate update);
