@@ -1,7 +1,5 @@
 #include "engine/http/HttpTransfer.h"
 
-#include "engine/core/Log.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -298,8 +296,8 @@ std::string HttpTransfer::Complete() {
 }
 
 std::optional<TransferUpdate> HttpTransfer::Finish(CURLcode code) {
+    // The file changed since the kept bytes were received: once, the whole file is asked for.
     if (startOver && !startedOver) {
-        Log::Info("http: {} changed since its download was interrupted; starting it over", url);
         startOver = false;
         startedOver = true;
         failure.clear();

@@ -2,7 +2,8 @@
 // The thread that runs every HTTP transfer. It owns libcurl's multi handle and each transfer's
 // curl handle alone, moves transfers on as soon as their sockets are ready (not once per frame),
 // writes and hashes downloaded files, and times stalls. The main thread talks to it through one
-// queue each way: commands in (start, abort), TransferUpdate values out.
+// queue each way: commands in (start, abort), TransferUpdate values out. It logs nothing (the
+// logger belongs to the main thread); errors travel in the updates.
 
 #include "engine/http/HttpTransfer.h"
 
