@@ -34,7 +34,7 @@ public:
     void RegisterProtocolRoutes() {}
 
     // How long a client may take to send a request's line and headers; a connection that has not
-    // finished them by then is closed. Call before Run.
+    // finished them by then is closed (10 s unless set). Call before Run.
     void SetHeaderDeadline(std::chrono::milliseconds deadline);
 
     // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
