@@ -332,6 +332,7 @@ TEST_F(HttpClientTest, InterruptedDownloadIsResumedWithARangeRequest) {
         std::string resumeFrom;     // the route of the second attempt
         std::string served;         // what /ranged serves (empty: the payload)
         std::int64_t resumedBytes;  // as the second attempt reports
+        bool tornFile = false;      // the file kill -9 left holds wrong bytes (a power cut)
     };
     const std::string other = RandomBytes(1000, 3);
     const Case cases[] = {
@@ -340,12 +341,14 @@ TEST_F(HttpClientTest, InterruptedDownloadIsResumedWithARangeRequest) {
         {"killed process", "", "/ranged", "", static_cast<std::int64_t>(payload.size() / 3)},
         {"server ignores the range", "/short", "/chunked", "", 0},
         {"file shorter than the kept bytes (416)", "/short", "/ranged", other, 0},
+        {"kept bytes that are wrong", "", "/ranged", "", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rangedPayload = c.served;
         if (c.interruptedAt.empty()) {
-            WriteFile(folder / "bundle.tmp-Kill9x", payload.substr(0, payload.size() / 3));
+            const std::size_t length = payload.size() / 3;
+            WriteFile(folder / "bundle.tmp-Kill9x", c.tornFile ? RandomBytes(length, 5) : payload.substr(0, length));
         } else {
             auto broken = Finished(HttpClient::Instance().Download(server.Url(c.interruptedAt), folder / "bundle", resumable));
             ASSERT_FALSE(broken->Succeeded());
@@ -353,14 +356,14 @@ TEST_F(HttpClientTest, InterruptedDownloadIsResumedWithARangeRequest) {
         }
         auto kept = TemporaryContents();
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(kept[0], payload.substr(0, kept[0].size()));
+        EXPECT_EQ(kept[0] == payload.substr(0, kept[0].size()), !c.tornFile);
         EXPECT_FALSE(fs::exists(folder / "bundle"));
 
         HttpOptions again = resumable;
         if (!c.served.empty()) again.expectedXxh3 = Xxh3::Hex(c.served);
         auto resumed = Finished(HttpClient::Instance().Download(server.Url(c.resumeFrom), folder / "bundle", again));
         ASSERT_TRUE(resumed->Succeeded()) << resumed->Error();
-        if (c.resumeFrom == "/ranged" && c.served.empty()) {
+        if (c.resumeFrom == "/ranged" && c.served.empty() && !c.tornFile) {
             EXPECT_EQ(LastRange(), "bytes=" + std::to_string(kept[0].size()) + "-");
         }
         EXPECT_EQ(resumed->ResumedBytes(), c.resumedBytes);

@@ -43,8 +43,9 @@ struct HttpOptions {
     bool durable = true;
     // Download: an interrupted transfer (a time-out, a stall, a cut connection, a 408, 429 or 5xx
     // answer, the end of the process) keeps its temporary file, and the next download of the same
-    // target asks only for the rest (a Range request; a 206 answer is appended, a 200 or 416
-    // starts the file over). Only with an expected hash, which still covers the whole file: without
+    // target asks only for the rest (a Range request; a 206 answer is appended, a 200 starts the
+    // file over; a 416, another range, or a whole file that fails the hash asks once more for the
+    // whole file). Only with an expected hash, which still covers the whole file: without
     // one a resumed file could join two versions unnoticed.
     bool resume = false;
 };

@@ -286,7 +286,8 @@ std::string HttpTransfer::Complete() {
     if (!file && !OpenFile()) return failure;
     if (!FlushBuffer()) return failure;
     std::string received = HexOf(XXH3_128bits_digest(hash));
-    if (!expectedHash.empty() && expectedHash != received)
+    wrongBytes = !expectedHash.empty() && expectedHash != received;
+    if (wrongBytes)
         return "hash mismatch for " + url + ": expected " + expectedHash + ", received " + received;
     Status placed = file->Commit(durable ? AtomicFile::Durability::Flushed : AtomicFile::Durability::Unflushed);
     file.reset();
@@ -296,7 +297,8 @@ std::string HttpTransfer::Complete() {
 }
 
 std::optional<TransferUpdate> HttpTransfer::Finish(CURLcode code) {
-    // The file changed since the kept bytes were received: once, the whole file is asked for.
+    // The answer cannot be appended to the kept bytes (the file changed): once, the whole file is
+    // asked for.
     if (startOver && !startedOver) {
         startOver = false;
         startedOver = true;
@@ -328,6 +330,17 @@ std::optional<TransferUpdate> HttpTransfer::Finish(CURLcode code) {
         transient = true;
     } else if (toFile) {
         error = Complete();
+        if (wrongBytes && resumedBytes > 0 && !startedOver) {
+            // The kept bytes were wrong (torn by a power cut, or of another file): once, the
+            // whole file is asked for.
+            startedOver = true;
+            wrongBytes = false;
+            headers.clear();
+            downloadedBytes = 0;
+            StartOverWithoutRange();
+            if (failure.empty()) return std::nullopt;
+            return End(failure, false);
+        }
     }
     return End(std::move(error), transient);
 }

@@ -50,7 +50,8 @@ public:
     // for the rest. A failure ends the transfer at once.
     std::optional<TransferUpdate> Prepare();
     // curl reported the end of an attempt. Empty when the transfer starts over (a resumed download
-    // whose answer cannot be appended): then the handle is to be added again.
+    // whose answer cannot be appended, or whose whole file fails the hash): then the handle is to
+    // be added again.
     std::optional<TransferUpdate> Finish(CURLcode code);
     // Silent for the stall time: ends it.
     std::optional<TransferUpdate> CheckStall(Clock::time_point now);
@@ -109,6 +110,7 @@ private:
     std::int64_t resumedBytes = 0;  // asked to skip with a Range request
     bool startOver = false;         // the answer to the Range request cannot be appended
     bool startedOver = false;
+    bool wrongBytes = false;        // the whole file's hash did not match
 
     // Set by a callback that stops the transfer, so it ends with this text rather than curl's
     // generic "write error".
