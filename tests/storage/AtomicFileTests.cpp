@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -81,8 +82,10 @@ TEST(AtomicFile, KeptTemporaryIsResumedByTheNextWriter) {
     auto resumed = AtomicFile::Resume(target);
     ASSERT_TRUE(resumed.IsOk()) << resumed.Error();
     EXPECT_EQ(resumed->Size(), 12u);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"bundle.tmp-NOTOURS-longer", resumed->TemporaryPath().filename().string(),
-                                                        "other.tmp-abcdef"}));
+    std::vector<std::string> left = {"bundle.tmp-NOTOURS-longer", resumed->TemporaryPath().filename().string(),
+                                     "other.tmp-abcdef"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folder.Names(), left);
     ASSERT_TRUE(resumed->Write(std::string_view("second half")).IsOk());
     ASSERT_TRUE(resumed->Commit(AtomicFile::Durability::Unflushed).IsOk());
     EXPECT_EQ(ReadAll(target), "first half, second half");
