@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Download of a 200 MB bundle from songs-devserver over loopback: HttpClient (streamed to disk,
-# XXH3-128 checked) against `curl -o` of the same file from the same server, alternating, three
-# runs each; then peak memory, and the bundle-open benchmark.
-# Usage: bench/http/run.sh [BUILD_DIR]   (default build/default)
+# Download of a 200 MB bundle from songs-devserver over loopback, in the running application's
+# mode (http_download_bench: frames at 60 Hz, XXH3-128 checked while the bytes arrive) against two
+# peers fetching the same file from the same server: `curl -o`, and `curl -o` followed by
+# `xxhsum -H2` (the same work: fetch and hash, digest compared). Every contender runs as a whole
+# fresh process, timed from outside; the order rotates each run. Prints every run, the medians,
+# the ratios (peer time / our time: above 1 means faster than the peer) and our peak memory.
+# Usage: bench/http/run.sh [BUILD_DIR] [RUNS]   (default build/default, 7 runs)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
+runs="${2:-7}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/songs-http-bench.XXXXXX")"
 server_pid=""
 cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"; }
@@ -13,35 +17,67 @@ trap cleanup EXIT
 
 mkdir -p "$work/publish" "$work/out"
 head -c $((200 << 20)) /dev/urandom > "$work/publish/bundle"
-hash="$(xxhsum -H2 "$work/publish/bundle" | cut -d' ' -f1)"
+hash="$(xxhsum -H2 "$work/publish/bundle" 2>/dev/null | cut -d' ' -f1)"
 
 "$build/tools/devserver/songs-devserver" --port 0 --root "$work/publish" > "$work/server.log" &
 server_pid=$!
 for _ in $(seq 50); do grep -q "serving" "$work/server.log" 2>/dev/null && break; sleep 0.1; done
 url="$(grep -o 'http://[^ ]*' "$work/server.log")bundle"
 
-median() { sort -n | sed -n 2p; }
-curl_times=(); ours=(); ours_nosync=()
-for _ in 1 2 3; do
-  rm -f "$work/out/"*
-  curl_times+=("$(curl -s -o "$work/out/curl" -w '%{time_total}' "$url")")
-  rm -f "$work/out/"*
-  ours+=("$("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash" | sed 's/.*seconds=\([0-9.]*\).*/\1/')")
-  rm -f "$work/out/"*
-  ours_nosync+=("$("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash" --no-sync | sed 's/.*seconds=\([0-9.]*\).*/\1/')")
-done
-c="$(printf '%s\n' "${curl_times[@]}" | median)"
-o="$(printf '%s\n' "${ours[@]}" | median)"
-n="$(printf '%s\n' "${ours_nosync[@]}" | median)"
-echo "curl -o:                 ${curl_times[*]} s (median $c s)"
-echo "HttpClient (fsync):      ${ours[*]} s (median $o s)  ratio to curl $(echo "$c / $o" | bc -l | cut -c1-5)"
-echo "HttpClient (no fsync):   ${ours_nosync[*]} s (median $n s)  ratio to curl $(echo "$c / $n" | bc -l | cut -c1-5)"
+now() { date +%s.%N; }
+fmt() { printf '%.3f' "$1"; }
+# Each runner prints its wall time in seconds, or fails.
+run_ours() {
+  local start line; start="$(now)"
+  line="$("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash")"
+  echo "$(now) - $start" | bc -l
+  sed 's/.*peak_rss_kib=\([0-9]*\).*/\1/; s/^/peak /' <<<"$line" > "$work/peak"
+  sed 's/.*idle_rss_kib=\([0-9]*\).*/\1/; s/^/idle /' <<<"$line" > "$work/idle"
+}
+run_curl() {
+  local start; start="$(now)"
+  curl -sf -o "$work/out/curl" "$url"
+  echo "$(now) - $start" | bc -l
+}
+run_curl_xxhsum() {
+  local start digest; start="$(now)"
+  curl -sf -o "$work/out/curl" "$url"
+  digest="$(xxhsum -H2 "$work/out/curl" 2>/dev/null | cut -d' ' -f1)"
+  [ "$digest" = "$hash" ] || { echo "xxhsum digest $digest is not $hash" >&2; exit 1; }
+  echo "$(now) - $start" | bc -l
+}
 
-rm -f "$work/out/"*
-line="$("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash")"
-idle="$(sed 's/.*idle_rss_kib=\([0-9]*\).*/\1/' <<<"$line")"; peak="$(sed 's/.*peak_rss_kib=\([0-9]*\).*/\1/' <<<"$line")"
-echo "memory: idle ${idle} KiB, peak ${peak} KiB, growth $(( (peak - idle) / 1024 )) MiB (goal <= 32)"
-rm -f "$work/out/"*
-echo "frame-driven at 60 Hz:   $("$build/bench/http/http_download_bench" "$url" "$work/out/ours" "$hash" --frames 60)"
+declare -A times=([ours]="" [curl]="" [curl_xxhsum]="")
+contenders=(ours curl curl_xxhsum)
+peak_max=0; idle_at_peak=0
+for run in $(seq "$runs"); do
+  # Rotate the order: every contender runs first, second and last equally often.
+  shift_by=$(( (run - 1) % 3 ))
+  order=("${contenders[@]:$shift_by}" "${contenders[@]:0:$shift_by}")
+  line="run $run:"
+  for who in "${order[@]}"; do
+    rm -f "$work/out/"*
+    sync
+    t="$("run_$who")"
+    t="$(printf '%.3f' "$t")"
+    times[$who]+="$t "
+    line+=" $who $t s"
+    if [ "$who" = ours ]; then
+      p="$(cut -d' ' -f2 "$work/peak")"; i="$(cut -d' ' -f2 "$work/idle")"
+      if [ "$p" -gt "$peak_max" ]; then peak_max="$p"; idle_at_peak="$i"; fi
+    fi
+  done
+  echo "$line"
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+o="$(median <<<"${times[ours]}")"; c="$(median <<<"${times[curl]}")"; x="$(median <<<"${times[curl_xxhsum]}")"
+mib=200
+echo "HttpClient, 60 Hz frames, hash checked: ${times[ours]}s  median $(fmt "$o") s ($(fmt "$(echo "$mib / $o" | bc -l)") MiB/s)"
+echo "curl -o:                                ${times[curl]}s  median $(fmt "$c") s ($(fmt "$(echo "$mib / $c" | bc -l)") MiB/s)"
+echo "curl -o + xxhsum -H2:                   ${times[curl_xxhsum]}s  median $(fmt "$x") s ($(fmt "$(echo "$mib / $x" | bc -l)") MiB/s)"
+echo "ratio to curl -o:          $(fmt "$(echo "$c / $o" | bc -l)")  (goal >= 0.9)"
+echo "ratio to curl -o + xxhsum: $(fmt "$(echo "$x / $o" | bc -l)")"
+echo "memory: idle ${idle_at_peak} KiB, peak ${peak_max} KiB, growth $(( (peak_max - idle_at_peak) / 1024 )) MiB (goal <= 32)"
 
 "$build/bench/http/bundle_open_bench"

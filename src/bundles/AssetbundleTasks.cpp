@@ -1,6 +1,7 @@
 #include "bundles/AssetbundleTasks.h"
 
 #include "bundles/AssetbundleManager.h"
+#include "engine/core/Log.h"
 #include "engine/storage/SafeFileName.h"
 
 #include <algorithm>
@@ -31,6 +32,26 @@ HttpOptions TransferOptions() {
     // bundle to the disk before the rename would halve the download speed for no gain.
     options.durable = false;
     return options;
+}
+
+Task DownloadBundleFile(std::string address, std::filesystem::path file, HttpOptions options,
+                        std::shared_ptr<AssetbundleOperation> operation) {
+    options.resume = true;
+    auto delay = firstRetryDelay;
+    for (int attempt = 0;; ++attempt) {
+        auto request = HttpClient::Instance().Download(address, file, options);
+        co_await WaitForRequest(request, operation);
+        auto length = request->ContentLength();
+        operation->assetbundleSize = length ? request->ResumedBytes() + *length : 0;
+        if (request->Succeeded()) co_return;
+        if (!request->FailedTransiently() || attempt == DownloadRetries) {
+            operation->Fail(request->Error());
+            co_return;
+        }
+        Log::Warning("bundles: trying {} again in {:g} s", address, std::chrono::duration<double>(delay).count());
+        co_await Seconds(std::chrono::duration<double>(delay).count());
+        delay *= 2;
+    }
 }
 
 Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation) {

@@ -1,6 +1,7 @@
 #pragma once
-// Steps the storage strategies share: the server address of a bundle, waiting for a transfer or an
-// opening while copying its progress once per frame, and the size check by a HEAD request.
+// Steps the storage strategies share: the server address of a bundle, the download of a bundle
+// file (resumed and retried), waiting for a transfer or an opening while copying its progress once
+// per frame, and the size check by a HEAD request.
 
 #include "bundles/IAssetbundleInfo.h"
 #include "engine/assets/StoredBundleOpening.h"
@@ -22,6 +23,18 @@ Status CheckBundleName(std::string_view bundleName);
 // Transfer options of bundle requests: no overall time limit (large videos take their time), but
 // a transfer that receives nothing for the manager's stall time is aborted.
 HttpOptions TransferOptions();
+
+// A transient download failure (see HttpRequest::FailedTransiently) is tried again this many
+// times, the first after `firstRetryDelay` of frame time and each next one after twice as long.
+inline constexpr int DownloadRetries = 3;
+inline std::chrono::milliseconds firstRetryDelay{std::chrono::seconds(1)};
+
+// Downloads `address` into `file`, verified against options.expectedXxh3, resuming what an
+// interrupted attempt kept (also one of an earlier run), retrying transient
+// failures. Sets `operation`'s progress and its size (the whole file's length, as announced by the
+// last answer; also after a failure); a failure that remains ends `operation` with its error.
+Task DownloadBundleFile(std::string address, std::filesystem::path file, HttpOptions options,
+                        std::shared_ptr<AssetbundleOperation> operation);
 
 // Waits until the request ends, copying its progress into `operation` once per frame.
 Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation);

@@ -43,13 +43,8 @@ Task CacheAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::stri
     if (!cache.IsCached(address, hash)) {  // never cached, or torn and dropped
         HttpOptions options = AssetbundleTasks::TransferOptions();
         options.expectedXxh3 = hash;
-        auto request = HttpClient::Instance().Download(address, path.Value(), options);
-        co_await AssetbundleTasks::WaitForRequest(request, operation);
-        operation->assetbundleSize = request->ContentLength().value_or(0);
-        if (!request->Succeeded()) {
-            operation->Fail(request->Error());
-            co_return;
-        }
+        co_await AssetbundleTasks::DownloadBundleFile(address, path.Value(), options, operation);
+        if (operation->isDone) co_return;
         StoredBundleOpening::MarkVerified(path.Value(), hash);  // checked while it arrived
         cache.RemoveOtherVersions(address, hash);
     }

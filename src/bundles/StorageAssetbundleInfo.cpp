@@ -58,12 +58,16 @@ bool StorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, const s
     return path && fs::is_regular_file(path.Value(), error);
 }
 
-void StorageAssetbundleInfo::DeleteAsset(const std::string& bundleName) {
+void StorageAssetbundleInfo::DeleteAsset(const std::string& bundleName, const std::string& resumableHash) {
     if (!AssetbundleTasks::CheckBundleName(bundleName)) return;
+    const std::string resumable = Lower(bundleName) + "_" + resumableHash + ".tmp-";
     std::error_code error;
     std::vector<fs::path> doomed;
-    for (fs::directory_iterator it(storagePath, error), end; !error && it != end; it.increment(error))
-        if (IsVersionFileOf(it->path().filename().string(), bundleName)) doomed.push_back(it->path());
+    for (fs::directory_iterator it(storagePath, error), end; !error && it != end; it.increment(error)) {
+        const std::string file = it->path().filename().string();
+        if (IsVersionFileOf(file, bundleName) && (resumableHash.empty() || !file.starts_with(resumable)))
+            doomed.push_back(it->path());
+    }
     for (const auto& file : doomed) fs::remove(file, error);
 }
 
@@ -81,17 +85,13 @@ Task StorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::st
         operation = BeginDownload();
     }
     if (!IsDownloaded(bundleName, hash)) {  // never stored, or torn and deleted
-        DeleteAsset(bundleName);
+        DeleteAsset(bundleName, hash);
         HttpOptions options = AssetbundleTasks::TransferOptions();
         options.expectedXxh3 = hash;
-        auto request = HttpClient::Instance().Download(AssetbundleTasks::ServerAddress(bundleName), path.Value(), options);
-        co_await AssetbundleTasks::WaitForRequest(request, operation);
-        // Also after a failure: the queue compares the announced size with the free space.
-        operation->assetbundleSize = request->ContentLength().value_or(0);
-        if (!request->Succeeded()) {
-            operation->Fail(request->Error());
-            co_return;
-        }
+        // Also after a failure the size is set: the queue compares it with the free space.
+        co_await AssetbundleTasks::DownloadBundleFile(AssetbundleTasks::ServerAddress(bundleName), path.Value(), options,
+                                                      operation);
+        if (operation->isDone) co_return;
         StoredBundleOpening::MarkVerified(path.Value(), hash);  // checked while it arrived
     }
     co_await LoadAsset(std::move(bundleName), std::move(hash));

@@ -4,7 +4,8 @@
 // case a caller asks for it in ("MasterData" and "masterdata" are one bundle, stored once). A download streams into
 // a temporary file in that folder and is renamed into place only when complete and matching the
 // manifest's hash: no half-written or unverified file ever carries a version name, and memory stays
-// flat whatever the bundle's size.
+// flat whatever the bundle's size. An interrupted download keeps its temporary file, which the next
+// download of the same version continues.
 
 #include "bundles/IAssetbundleInfo.h"
 #include "engine/core/Result.h"
@@ -36,6 +37,7 @@ public:
     // first time in a run. A stored file that is not that version or not a readable bundle is
     // removed; DownloadAssetbundle fetches a torn version again at once.
     Task LoadAsset(std::string bundleName, std::string hash);
-    // Removes every stored version of the bundle (and temporary files a broken run left of it).
-    void DeleteAsset(const std::string& bundleName);
+    // Removes every stored version of the bundle and the temporary files broken downloads left of
+    // it, except those of `resumableHash`: the next download of that version continues them.
+    void DeleteAsset(const std::string& bundleName, const std::string& resumableHash = {});
 };

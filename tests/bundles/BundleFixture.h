@@ -233,6 +233,11 @@ protected:
         std::lock_guard lock(mutex);
         return requests[method + " " + name];
     }
+    // The "Range" header of the last GET of the file; empty when it had none.
+    std::string LastRange(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return ranges[name];
+    }
 
     fs::path AssetData() const { return data / "AssetData"; }
     std::string VersionFile(const std::string& name) { return name + "_" + HashOf(name); }
@@ -251,6 +256,7 @@ private:
             {
                 std::lock_guard lock(mutex);
                 ++requests[request.method + " " + name];
+                if (request.method == "GET") ranges[name] = request.get_header_value("Range");
                 auto found = files.find(name);
                 if (found == files.end()) {
                     response.status = 404;
@@ -342,5 +348,6 @@ private:
     std::mutex mutex;
     std::map<std::string, Served> files;
     std::map<std::string, int> requests;
+    std::map<std::string, std::string> ranges;
     int made = 0;
 };

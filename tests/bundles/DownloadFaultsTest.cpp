@@ -8,8 +8,10 @@ class DownloadFaultsTest : public BundleFixture {
 protected:
     // The queue's outcome of a failed download of `victim`, queued behind a held download
     // ("gate<n>", so the order is certain) and ahead of `waiting`.
+    // `partial`: the failure was transient, so the download was retried and its bytes are kept
+    // for the next request.
     void ExpectFailure(const std::string& victim, const std::string& waiting, const char* key,
-                       const std::string& errorPart) {
+                       const std::string& errorPart, bool partial = false) {
         SCOPED_TRACE(victim);
         boxes.clear();
         boxActions.clear();
@@ -39,10 +41,16 @@ protected:
         EXPECT_EQ(Requests("GET", waiting), 0);
         EXPECT_NE(AssetbundleManager::ErrorMessage().find(errorPart), std::string::npos)
             << AssetbundleManager::ErrorMessage();
-        // Nothing half-written or wrongly named; the earlier bundles untouched.
+        // Nothing half-written carries a version name; the earlier bundles untouched.
         kept.push_back(VersionFile(gate));
         std::sort(kept.begin(), kept.end());
-        EXPECT_EQ(FilesIn(AssetData()), kept);
+        std::vector<std::string> files = FilesIn(AssetData());
+        const std::string partialPrefix = VersionFile(victim) + ".tmp-";
+        const auto partials = std::count_if(files.begin(), files.end(),
+                                            [&](const std::string& file) { return file.starts_with(partialPrefix); });
+        std::erase_if(files, [](const std::string& file) { return file.find(".tmp-") != std::string::npos; });
+        EXPECT_EQ(files, kept);
+        EXPECT_EQ(partials, partial ? 1 : 0);
         EXPECT_TRUE(ReadFile(AssetData() / VersionFile("early")) == earlyBytes);
     }
 
@@ -59,21 +67,26 @@ protected:
     std::string earlyBytes;
 };
 
+// Transient failures are tried three more times (1 s, 2 s, 4 s later) and keep their bytes;
+// the others fail at once and keep nothing.
 TEST_F(DownloadFaultsTest, EveryFailedDownloadLeavesOnlyTheEarlierBundles) {
     struct Case {
         Fault fault;
         std::string errorPart;
         std::string bytes;  // empty: a real bundle
+        int gets;           // requests of the victim (at least, when transient: an answer that
+                            // cannot be appended to the kept bytes is asked for again whole)
+        bool partial;       // its bytes are kept for the next request
     };
     const std::vector<Case> cases = {
-        {Fault::Gone, "GET", ""},
-        {Fault::Short, "transfer closed", ""},
-        {Fault::Stall, "stalled", ""},
-        {Fault::Status404, "404", ""},
-        {Fault::Status500, "500", ""},
-        {Fault::BadLength, "Content-Length", ""},
-        {Fault::WrongBytes, "hash mismatch", ""},
-        {Fault::None, "not readable", "these bytes are not a zip archive"},
+        {Fault::Gone, "GET", "", 4, true},
+        {Fault::Short, "transfer closed", "", 4, true},
+        {Fault::Stall, "stalled", "", 4, true},
+        {Fault::Status404, "404", "", 1, false},
+        {Fault::Status500, "500", "", 4, false},
+        {Fault::BadLength, "Content-Length", "", 1, false},
+        {Fault::WrongBytes, "hash mismatch", "", 1, false},
+        {Fault::None, "not readable", "these bytes are not a zip archive", 1, false},
     };
     Serve("early", SongBundle("early"));
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -83,8 +96,40 @@ TEST_F(DownloadFaultsTest, EveryFailedDownloadLeavesOnlyTheEarlierBundles) {
     }
     ReadyManager();
     StoreEarlyBundle();
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        ExpectFailure("victim" + std::to_string(i), "waiting" + std::to_string(i), "DNS_FAILURE", cases[i].errorPart);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string victim = "victim" + std::to_string(i);
+        ExpectFailure(victim, "waiting" + std::to_string(i), "DNS_FAILURE", cases[i].errorPart, cases[i].partial);
+        if (cases[i].gets > 1) {
+            EXPECT_GE(Requests("GET", victim), cases[i].gets) << victim;
+        } else {
+            EXPECT_EQ(Requests("GET", victim), 1) << victim;
+        }
+    }
+}
+
+// A download cut off keeps its bytes; the next request for the bundle asks only for the rest, and
+// the stored file is the whole, verified bundle. Temporary files of other versions are removed.
+TEST_F(DownloadFaultsTest, AnInterruptedDownloadIsResumedByTheNextRequest) {
+    Serve("early", SongBundle("early"));
+    const std::string song = SongBundle("song", 2 << 20);
+    Serve("song", song, Fault::Short);
+    ReadyManager();
+    StoreEarlyBundle();
+    const std::string stale = "song_" + std::string(32, 'a') + ".tmp-Stale1";
+    WriteFile(AssetData() / stale, "bytes of an older version");
+    ExpectFailure("song", "other", "DNS_FAILURE", "transfer closed", true);
+    EXPECT_FALSE(fs::exists(AssetData() / stale));
+
+    Serve("song", song, Fault::None);
+    boxes.clear();
+    AssetDownloader::DownloadOrEnqueue("song");
+    ASSERT_TRUE(LoadedAndIdle("song"));
+    EXPECT_EQ(LastRange("song"), "bytes=" + std::to_string(song.size() / 2) + "-");
+    EXPECT_EQ(ReadFile(AssetData() / VersionFile("song")), song);
+    kept.push_back(VersionFile("song"));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(AssetData()), kept);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DownloadFaultsTest, AResponseWithoutLengthStillDownloadsAndAnnouncesNoSize) {

@@ -3,7 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -29,6 +38,7 @@ protected:
         WriteFile(root / "large", "");
         fs::resize_file(root / "large", 200u << 20);  // sparse: only its length matters here
         ASSERT_TRUE(server.RegisterFileRoutes(root));
+        server.SetHeaderDeadline(std::chrono::seconds(1));
         auto bound = server.Bind(0);
         ASSERT_TRUE(bound) << bound.Error();
         port = bound.Value();
@@ -84,6 +94,50 @@ TEST_F(DevServerTest, NeverServesAPathOutsideTheRoot) {
         EXPECT_EQ(response->status, 404);
         EXPECT_EQ(response->body.find("secret"), std::string::npos);
     }
+}
+
+namespace {
+// A client that sends a request line and then one header line every 200 ms, never ending its
+// headers. Returns true when the server closed the connection (or answered) before `giveUp`.
+bool TrickleHeaders(int port, std::chrono::steady_clock::time_point giveUp) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    std::string line = "GET /Desktop/twinkle HTTP/1.1\r\n";
+    bool closedByServer = false;
+    while (!closedByServer && std::chrono::steady_clock::now() < giveUp) {
+        if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) closedByServer = true;
+        line = "X-Slow: 1\r\n";
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 200) > 0) closedByServer = true;  // an answer or the end
+    }
+    ::close(fd);
+    return closedByServer;
+}
+}  // namespace
+
+// More half-open connections than the server has workers, each sending a header line now and then.
+TEST_F(DevServerTest, SlowHeadersAreCutAtTheDeadlineAndOthersAreServedMeanwhile) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const unsigned slowCount = std::max(8u, std::thread::hardware_concurrency()) + 4;
+    std::vector<std::future<bool>> slow;
+    for (unsigned i = 0; i < slowCount; ++i) slow.push_back(std::async(std::launch::async, TrickleHeaders, port, giveUp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let them take their connections
+
+    auto get = client->Get("/Desktop/twinkle");
+    const bool answeredWhileTrickling = std::chrono::steady_clock::now() < giveUp - std::chrono::seconds(5);
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->body, "bundle bytes");
+    EXPECT_TRUE(answeredWhileTrickling);
+    int cut = 0;
+    for (auto& connection : slow) cut += connection.get() ? 1 : 0;
+    EXPECT_EQ(cut, static_cast<int>(slowCount));
 }
 
 TEST(DevServerResolveTest, MapsRequestPathsInsideTheRootOnly) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
+#include <functional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -59,6 +61,15 @@ protected:
         });
         http.Post("/echo", [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.get_header_value("Content-Type") + "|" + request.body, "text/plain");
+        });
+        // The payload, answering Range requests with 206 (cpp-httplib applies them); remembers the
+        // last Range asked for.
+        http.Get("/ranged", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard lock(rangeMutex);
+                lastRange = request.get_header_value("Range");
+            }
+            response.set_content(rangedPayload.empty() ? payload : rangedPayload, "application/octet-stream");
         });
         http.Get("/status/(\\d+)", [](const httplib::Request& request, httplib::Response& response) {
             response.status = std::stoi(request.matches[1]);
@@ -133,8 +144,23 @@ protected:
         EXPECT_EQ(ReadFile(folder / "bundle"), "earlier version");
     }
 
+    std::string LastRange() {
+        std::lock_guard lock(rangeMutex);
+        return lastRange;
+    }
+    // The temporary files in the folder and their contents.
+    std::vector<std::string> TemporaryContents() {
+        std::vector<std::string> contents;
+        for (const auto& name : FilesIn(folder))
+            if (name.find(".tmp-") != std::string::npos) contents.push_back(ReadFile(folder / name));
+        return contents;
+    }
+
     fs::path folder;
     std::string payload;
+    std::string rangedPayload;  // set before the server serves /ranged
+    std::mutex rangeMutex;
+    std::string lastRange;
     std::atomic<bool> stopping{false};
     TestServer server;
 };
@@ -272,4 +298,102 @@ TEST_F(HttpClientTest, DiskFullDuringTheWriteLeavesNoFile) {
     EXPECT_NE(request->Error().find(full), std::string::npos) << request->Error();
     EXPECT_EQ(files, std::vector<std::string>{"bundle"});
     EXPECT_EQ(earlier, "earlier version");
+}
+
+TEST_F(HttpClientTest, FailuresSayWhetherTryingAgainMayHelp) {
+    struct Case {
+        std::string path;
+        bool transient;
+    };
+    const Case cases[] = {
+        {"/status/404", false}, {"/status/403", false}, {"/status/408", true}, {"/status/429", true},
+        {"/status/500", true},  {"/status/503", true},  {"/short", true},      {"/gone", true},
+        {"/badlength", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto request = Finished(HttpClient::Instance().Download(server.Url(c.path), folder / "bundle"));
+        ASSERT_FALSE(request->Succeeded());
+        EXPECT_EQ(request->FailedTransiently(), c.transient) << request->Error();
+    }
+    auto wrong = Finished(HttpClient::Instance().Download(server.Url("/file"), folder / "bundle",
+                                                          {.expectedXxh3 = std::string(32, '0'), .resume = true}));
+    EXPECT_FALSE(wrong->FailedTransiently()) << wrong->Error();
+    EXPECT_TRUE(TemporaryContents().empty());  // wrong bytes are never resumed
+}
+
+// An interrupted resumable download keeps its bytes; the next one asks for the rest. Whatever the
+// server answers, the file ends whole and verified.
+TEST_F(HttpClientTest, InterruptedDownloadIsResumedWithARangeRequest) {
+    const HttpOptions resumable{.stallTime = 1s, .expectedXxh3 = Xxh3::Hex(payload), .resume = true};
+    struct Case {
+        std::string name;
+        std::string interruptedAt;  // the route that breaks off; empty: a file kill -9 left
+        std::string resumeFrom;     // the route of the second attempt
+        std::string served;         // what /ranged serves (empty: the payload)
+        std::int64_t resumedBytes;  // as the second attempt reports
+        bool tornFile = false;      // the file kill -9 left holds wrong bytes (a power cut)
+    };
+    const std::string other = RandomBytes(1000, 3);
+    const Case cases[] = {
+        {"cut connection", "/short", "/ranged", "", static_cast<std::int64_t>(payload.size() / 2)},
+        {"stall", "/stall", "/ranged", "", 1000},
+        {"killed process", "", "/ranged", "", static_cast<std::int64_t>(payload.size() / 3)},
+        {"server ignores the range", "/short", "/chunked", "", 0},
+        {"file shorter than the kept bytes (416)", "/short", "/ranged", other, 0},
+        {"kept bytes that are wrong", "", "/ranged", "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rangedPayload = c.served;
+        if (c.interruptedAt.empty()) {
+            const std::size_t length = payload.size() / 3;
+            WriteFile(folder / "bundle.tmp-Kill9x", c.tornFile ? RandomBytes(length, 5) : payload.substr(0, length));
+        } else {
+            auto broken = Finished(HttpClient::Instance().Download(server.Url(c.interruptedAt), folder / "bundle", resumable));
+            ASSERT_FALSE(broken->Succeeded());
+            EXPECT_TRUE(broken->FailedTransiently()) << broken->Error();
+        }
+        auto kept = TemporaryContents();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0] == payload.substr(0, kept[0].size()), !c.tornFile);
+        EXPECT_FALSE(fs::exists(folder / "bundle"));
+
+        HttpOptions again = resumable;
+        if (!c.served.empty()) again.expectedXxh3 = Xxh3::Hex(c.served);
+        auto resumed = Finished(HttpClient::Instance().Download(server.Url(c.resumeFrom), folder / "bundle", again));
+        ASSERT_TRUE(resumed->Succeeded()) << resumed->Error();
+        if (c.resumeFrom == "/ranged" && c.served.empty() && !c.tornFile) {
+            EXPECT_EQ(LastRange(), "bytes=" + std::to_string(kept[0].size()) + "-");
+        }
+        EXPECT_EQ(resumed->ResumedBytes(), c.resumedBytes);
+        EXPECT_EQ(ReadFile(folder / "bundle"), c.served.empty() ? payload : c.served);
+        EXPECT_EQ(resumed->Progress(), 1.0f);
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"bundle"});
+        fs::remove(folder / "bundle");
+    }
+}
+
+// A resumable download that nobody waits for any more was interrupted: its bytes stay for the next
+// attempt. One that is aborted was refused: its bytes go.
+TEST_F(HttpClientTest, ADroppedResumableDownloadKeepsItsBytesAndAnAbortedOneDoesNot) {
+    const HttpOptions resumable{.expectedXxh3 = Xxh3::Hex(payload), .resume = true};
+    auto until = [](const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + Limit;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) {
+            HttpClient::Instance().Poll();
+            std::this_thread::sleep_for(1ms);
+        }
+        return condition();
+    };
+    auto dropped = HttpClient::Instance().Download(server.Url("/stall"), folder / "bundle", resumable);
+    ASSERT_TRUE(until([&] { return dropped->DownloadedBytes() == 1000; }));
+    dropped.reset();
+    HttpClient::Instance().Poll();
+    EXPECT_EQ(TemporaryContents(), std::vector<std::string>{payload.substr(0, 1000)});
+
+    auto aborted = HttpClient::Instance().Download(server.Url("/stall"), folder / "bundle", resumable);
+    ASSERT_TRUE(until([&] { return aborted->ResumedBytes() == 1000; }));
+    aborted->Abort();
+    EXPECT_TRUE(FilesIn(folder).empty());
 }

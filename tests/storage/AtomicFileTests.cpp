@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -62,4 +63,43 @@ TEST(AtomicFile, TargetInAMissingFolderIsAnError) {
     ASSERT_FALSE(failed.IsOk());
     EXPECT_FALSE(failed.Error().empty());
     EXPECT_TRUE(folder.Names().empty());
+}
+
+// An interrupted writer keeps its temporary file; the next one continues the longest such file
+// (the others go), and starting over empties it.
+TEST(AtomicFile, KeptTemporaryIsResumedByTheNextWriter) {
+    TempFolder folder;
+    auto target = folder / "bundle";
+    std::ofstream(folder / "bundle.tmp-short1") << "sh";
+    std::ofstream(folder / "bundle.tmp-NOTOURS-longer") << "not a temporary of this writer";
+    std::ofstream(folder / "other.tmp-abcdef") << "another target's";
+    {
+        auto first = AtomicFile::Open(target);
+        ASSERT_TRUE(first.IsOk()) << first.Error();
+        ASSERT_TRUE(first->Write(std::string_view("first half, ")).IsOk());
+        first->Keep();
+    }
+    auto resumed = AtomicFile::Resume(target);
+    ASSERT_TRUE(resumed.IsOk()) << resumed.Error();
+    EXPECT_EQ(resumed->Size(), 12u);
+    std::vector<std::string> left = {"bundle.tmp-NOTOURS-longer", resumed->TemporaryPath().filename().string(),
+                                     "other.tmp-abcdef"};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(folder.Names(), left);
+    ASSERT_TRUE(resumed->Write(std::string_view("second half")).IsOk());
+    ASSERT_TRUE(resumed->Commit(AtomicFile::Durability::Unflushed).IsOk());
+    EXPECT_EQ(ReadAll(target), "first half, second half");
+
+    std::ofstream(folder / "bundle.tmp-stale1") << "stale bytes";
+    auto restarted = AtomicFile::Resume(target);
+    ASSERT_TRUE(restarted.IsOk()) << restarted.Error();
+    ASSERT_TRUE(restarted->Restart().IsOk());
+    EXPECT_EQ(restarted->Size(), 0u);
+    ASSERT_TRUE(restarted->Write(std::string_view("fresh")).IsOk());
+    ASSERT_TRUE(restarted->Commit().IsOk());
+    EXPECT_EQ(ReadAll(target), "fresh");
+
+    auto none = AtomicFile::Resume(folder / "new");  // nothing to continue: a new temporary file
+    ASSERT_TRUE(none.IsOk()) << none.Error();
+    EXPECT_EQ(none->Size(), 0u);
 }

@@ -1,5 +1,7 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/GuardedHttpServer.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ std::string ContentTypeOf(const std::filesystem::path& path) {
 }
 }  // namespace
 
-DevServer::DevServer() : server(std::make_unique<httplib::Server>()) {}
+DevServer::DevServer() : server(std::make_unique<GuardedHttpServer>()) {}
 DevServer::~DevServer() = default;
 
 Result<std::filesystem::path> DevServer::Resolve(const std::filesystem::path& canonicalRoot,
@@ -94,6 +96,10 @@ Result<int> DevServer::Bind(int port) {
     return port;
 }
 
+void DevServer::SetHeaderDeadline(std::chrono::milliseconds deadline) { server->SetHeaderDeadline(deadline); }
+
 void DevServer::Run() { server->listen_after_bind(); }
 
 void DevServer::Stop() { server->stop(); }
+
+httplib::Server& DevServer::Http() { return *server; }

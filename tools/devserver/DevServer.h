@@ -1,11 +1,13 @@
 #pragma once
 // The development family server: serves a publish folder over plain HTTP on the loopback address
-// only. Files are streamed from disk, so a large bundle is never held in memory whole.
+// only. Files are streamed from disk, so a large bundle is never held in memory whole. Slow
+// clients cannot starve the others (see GuardedHttpServer).
 // Protocol endpoints (POST) are added by RegisterProtocolRoutes; they do not clash with the file
 // routes, which answer GET and HEAD only.
 
 #include "engine/core/Result.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -13,6 +15,7 @@
 namespace httplib {
 class Server;
 }
+class GuardedHttpServer;
 
 class DevServer {
 public:
@@ -30,6 +33,10 @@ public:
     // The protocol endpoints; none yet.
     void RegisterProtocolRoutes() {}
 
+    // How long a client may take to send a request's line and headers; a connection that has not
+    // finished them by then is closed (10 s unless set). Call before Run.
+    void SetHeaderDeadline(std::chrono::milliseconds deadline);
+
     // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
     Result<int> Bind(int port);
     // Serves until Stop(); call after Bind.
@@ -41,8 +48,8 @@ public:
     static Result<std::filesystem::path> Resolve(const std::filesystem::path& canonicalRoot,
                                                  std::string_view requestPath);
 
-    httplib::Server& Http() { return *server; }
+    httplib::Server& Http();
 
 private:
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<GuardedHttpServer> server;
 };

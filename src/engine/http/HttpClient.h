@@ -1,10 +1,13 @@
 #pragma once
-// The one HTTP client: libcurl's multi interface, driven by Poll() once per frame on the main
-// thread. No threads of its own; every callback runs inside Poll(). Requests are shared objects a
-// frame-driven task waits for:
+// The one HTTP client. Transfers run on a transfer thread that owns libcurl's multi handle and
+// every curl handle alone (TransferThread), so downloads move at full speed between frames; files
+// are written and hashed there too. Requests are shared objects of the main thread: Poll(), once
+// per frame, applies what the transfer thread reported, so every state change a task or callback
+// sees happens on the main thread. A frame-driven task waits for a request:
 //     auto request = HttpClient::Instance().Get(url, {.maxBytes = 1 << 20});
 //     co_await Until([&] { return request->IsDone(); });
-// A request nobody holds any more (its waiting task was dropped) is aborted by the next Poll().
+// A request nobody holds any more (its waiting task was dropped) is aborted by the next Poll(); a
+// resumable download keeps its bytes then, while Abort() removes them.
 
 #include "engine/http/HttpRequest.h"
 
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,7 +27,7 @@ struct HttpOptions {
     std::chrono::milliseconds timeout{0};
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(15)};
     // A transfer that receives no byte for this long is aborted ("stalled"); measured from the
-    // start and from each byte received, checked by every Poll().
+    // start and from each byte received.
     std::chrono::milliseconds stallTime{std::chrono::seconds(30)};
     // Extra request headers ("Name", "value").
     std::vector<std::pair<std::string, std::string>> headers{};
@@ -37,7 +41,17 @@ struct HttpOptions {
     // Download: flush the file to the disk before renaming it into place, so a power loss never
     // leaves a half-written file under the target's name.
     bool durable = true;
+    // Download: an interrupted transfer (a time-out, a stall, a cut connection, a 408, 429 or 5xx
+    // answer, the end of the process) keeps its temporary file, and the next download of the same
+    // target asks only for the rest (a Range request; a 206 answer is appended, a 200 starts the
+    // file over; a 416, another range, or a whole file that fails the hash asks once more for the
+    // whole file). Only with an expected hash, which still covers the whole file: without
+    // one a resumed file could join two versions unnoticed.
+    bool resume = false;
 };
+
+class TransferThread;
+struct TransferUpdate;
 
 class HttpClient {
 public:
@@ -51,19 +65,21 @@ public:
                                       HttpOptions options = {});
     // GET with the body in memory, at most options.maxBytes.
     std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options = {});
-    // GET streamed to a temporary file beside `target` ("<name>.tmp-XXXXXX"), renamed to `target`
-    // only when complete, as long as announced and matching the expected hash. Any failure removes
-    // the temporary file; an existing `target` is replaced only by a complete, verified file.
+    // GET streamed to a temporary file beside `target` (AtomicFile), renamed to `target` only when
+    // complete, as long as announced and matching the expected hash. A failure removes the
+    // temporary file (unless options.resume keeps it); an existing `target` is replaced only by a
+    // complete, verified file.
     std::shared_ptr<HttpRequest> Download(const std::string& url, const std::filesystem::path& target,
                                           HttpOptions options = {});
     // HEAD: status and response headers only.
     std::shared_ptr<HttpRequest> Head(const std::string& url, HttpOptions options = {});
 
-    // Moves every transfer on as far as the sockets allow without waiting, and ends the finished
-    // ones. Called once per frame by the frame loop.
+    // Applies what the transfer thread reported (progress, headers, ends) and aborts the requests
+    // nobody holds. Never waits. Called once per frame by the frame loop.
     void Poll();
-    // For tools and tests: polls (sleeping in the sockets' wait between polls) until the request is
-    // done or `limit` has passed. True when it is done; a request still running is left running.
+    // For tools and tests: polls (waiting for the transfer thread's reports between polls) until
+    // the request is done or `limit` has passed. True when it is done; a request still running is
+    // left running.
     bool RunUntilDone(const std::shared_ptr<HttpRequest>& request, std::chrono::milliseconds limit);
     // Requests started and not yet ended.
     std::size_t ActiveCount() const { return active.size(); }
@@ -71,13 +87,16 @@ public:
 private:
     friend class HttpRequest;
     HttpClient();
-    static std::shared_ptr<HttpRequest> MakeRequest(HttpMethod method, const std::string& url,
-                                                    const HttpOptions& options);
-    std::shared_ptr<HttpRequest> Start(std::shared_ptr<HttpRequest> request);
-    void Finish(HttpRequest& request, int curlCode);
-    void End(HttpRequest& request, std::string error);
-    void Abort(HttpRequest& request, const std::string& why);
+    struct Prepared;
+    Prepared MakeRequest(HttpMethod method, const std::string& url, const HttpOptions& options);
+    std::shared_ptr<HttpRequest> Start(Prepared prepared);
+    void Apply(TransferUpdate& update);
+    void End(HttpRequest& request, std::string error, bool transient);
+    // `keepResumable`: a resumable download keeps its bytes (see TransferThread::Abort).
+    void Abort(HttpRequest& request, const std::string& why, bool keepResumable = false);
 
-    void* multi = nullptr;  // CURLM*, kept out of this header
-    std::vector<std::shared_ptr<HttpRequest>> active;
+    std::unique_ptr<TransferThread> transfers;
+    std::uint64_t lastTransferId = 0;
+    // Running requests by transfer id (main thread only).
+    std::map<std::uint64_t, std::shared_ptr<HttpRequest>> active;
 };

@@ -14,9 +14,10 @@ std::optional<std::string> HttpRequest::Header(const std::string& name) const {
     return found->second;
 }
 
-std::optional<std::int64_t> HttpRequest::ContentLength() const {
-    auto text = Header("content-length");
-    if (!text || text->empty()) return std::nullopt;
+std::optional<std::int64_t> HttpRequest::ParseLength(const HttpHeaders& headers) {
+    auto found = headers.find("content-length");
+    if (found == headers.end() || found->second.empty()) return std::nullopt;
+    const std::string* text = &found->second;
     std::int64_t value = 0;
     const char* end = text->data() + text->size();
     auto [next, code] = std::from_chars(text->data(), end, value);
@@ -28,9 +29,12 @@ float HttpRequest::Progress() const {
     if (Succeeded()) return 1.0f;
     auto length = ContentLength();
     if (!length || *length <= 0 || method == HttpMethod::Head) return 0.0f;
-    return std::min(1.0f, static_cast<float>(static_cast<double>(downloadedBytes) / static_cast<double>(*length)));
+    const double whole = static_cast<double>(resumedBytes + *length);
+    return std::min(1.0f, static_cast<float>(static_cast<double>(resumedBytes + downloadedBytes) / whole));
 }
 
 void HttpRequest::Abort() {
-    if (!done && transfer) HttpClient::Instance().Abort(*this, "aborted");
+    if (!done && transferId != 0) HttpClient::Instance().Abort(*this, "aborted");
 }
+
+HttpRequest::~HttpRequest() = default;

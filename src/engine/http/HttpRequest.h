@@ -1,7 +1,7 @@
 #pragma once
-// One HTTP transfer, shared between the code that waits for it and the client that drives it.
-// Every field is written by HttpClient::Poll on the main thread and read there too; a frame-driven
-// task waits with Until([&] { return request->IsDone(); }).
+// One HTTP request, shared between the code that waits for it and the client. Every field is
+// written by HttpClient::Poll on the main thread (from what the transfer thread reported) and read
+// there too; a frame-driven task waits with Until([&] { return request->IsDone(); }).
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +12,6 @@
 #include <vector>
 
 class HttpClient;
-struct HttpTransfer;
 
 enum class HttpMethod { Get, Post, Head };
 
@@ -37,11 +36,18 @@ public:
     const HttpHeaders& ResponseHeaders() const { return headers; }
     std::optional<std::string> Header(const std::string& name) const;
     // "Content-Length" as a decimal 64-bit number; none when missing or not a number.
-    std::optional<std::int64_t> ContentLength() const;
-    // Body bytes received so far.
+    std::optional<std::int64_t> ContentLength() const { return ParseLength(headers); }
+    static std::optional<std::int64_t> ParseLength(const HttpHeaders& headers);
+    // Body bytes received so far by this request.
     std::int64_t DownloadedBytes() const { return downloadedBytes; }
-    // 0..1 while the length is known; 0 while it is not; 1 after a success.
+    // A resumed download: the bytes an earlier, interrupted attempt had kept, which this request
+    // asked the server to skip (the file holds them before the DownloadedBytes).
+    std::int64_t ResumedBytes() const { return resumedBytes; }
+    // 0..1 of the whole file while the length is known; 0 while it is not; 1 after a success.
     float Progress() const;
+    // A failure that may pass when the request is tried again: a time-out, a stall, a cut or reset
+    // connection, or the HTTP status 408, 429 or 5xx.
+    bool FailedTransiently() const { return done && !error.empty() && transient; }
     // Stops the transfer at once; the request ends failed with the error "aborted" and a file
     // download leaves no file. Does nothing once the request is done.
     void Abort();
@@ -55,7 +61,6 @@ public:
 
 private:
     friend class HttpClient;
-    friend struct HttpTransfer;
     HttpRequest() = default;
 
     HttpMethod method = HttpMethod::Get;
@@ -67,7 +72,9 @@ private:
     std::string body;
     HttpHeaders headers;
     std::int64_t downloadedBytes = 0;
+    std::int64_t resumedBytes = 0;
+    bool transient = false;
     std::string bodyHash;
-    // Owned by the client while running; released when the request ends.
-    std::unique_ptr<HttpTransfer> transfer;
+    // Names the transfer on the transfer thread; 0 once the request has ended (or never started).
+    std::uint64_t transferId = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -47,6 +48,26 @@ Result<FileSystem::File> FileSystem::File::CreateTemporaryBeside(const std::file
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return Fail(Describe("cannot create a temporary file for", target, errno));
     return File(fd, std::filesystem::path(name.data()));
+}
+
+Result<FileSystem::File> FileSystem::File::OpenForAppend(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return Fail(Describe("cannot open", path, errno));
+    return File(fd, path);
+}
+
+Status FileSystem::File::Truncate() {
+    if (descriptor < 0) return Fail("truncate of a closed file " + path.string());
+    while (::ftruncate(descriptor, 0) != 0) {
+        if (errno != EINTR) return Fail(Describe("cannot empty", path, errno));
+    }
+    return {};
+}
+
+Result<std::uint64_t> FileSystem::File::Size() const {
+    struct stat facts {};
+    if (descriptor < 0 || ::fstat(descriptor, &facts) != 0) return Fail(Describe("cannot query the size of", path, errno));
+    return static_cast<std::uint64_t>(facts.st_size);
 }
 
 Status FileSystem::File::Write(std::span<const std::byte> bytes) {

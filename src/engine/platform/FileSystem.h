@@ -25,12 +25,18 @@ public:
         // Creates a new, uniquely named file in the folder of `target` (same file system, so a
         // later rename over `target` is atomic). Its name starts with the target's name.
         static Result<File> CreateTemporaryBeside(const std::filesystem::path& target);
+        // Opens an existing file for writing at its end.
+        static Result<File> OpenForAppend(const std::filesystem::path& path);
 
         // Writes every byte (retrying short writes and interrupted calls).
         Status Write(std::span<const std::byte> bytes);
         Status Write(std::string_view text);
         // Flushes the file's data and size to the disk.
         Status Sync();
+        // Empties the file; later writes start at its beginning.
+        Status Truncate();
+        // The file's length in bytes.
+        Result<std::uint64_t> Size() const;
         Status Close();
 
         bool IsOpen() const { return descriptor >= 0; }

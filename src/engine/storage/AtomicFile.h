@@ -7,15 +7,26 @@
 #include "engine/platform/FileSystem.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string_view>
 
 // Streaming writer. Commit puts the bytes in place; destruction without a commit removes the
-// temporary file and leaves the target as it was.
+// temporary file and leaves the target as it was, unless the writer chose to Keep it for a later
+// Resume (an interrupted download continues where it stopped). Temporary files are named
+// "<target's name>.tmp-XXXXXX", in the target's folder.
 class AtomicFile {
 public:
+    enum class Durability {
+        Flushed,    // file and folder flushed to the disk: the new bytes survive a power cut
+        Unflushed,  // renamed only: for caches whose files are verified again when read
+    };
+
     static Result<AtomicFile> Open(const std::filesystem::path& target);
+    // Continues the longest temporary file an earlier writer kept for `target` (removing any
+    // other temporary file of it), or starts a new one when there is none.
+    static Result<AtomicFile> Resume(const std::filesystem::path& target);
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;
@@ -25,18 +36,27 @@ public:
 
     Status Write(std::span<const std::byte> bytes);
     Status Write(std::string_view text);
-    // Flushes, closes and renames over the target. After a failure the temporary file is gone.
-    Status Commit();
+    // Empties the temporary file, to write it again from the start.
+    Status Restart();
+    // Closes, renames over the target (flushing first when asked). After a failure the temporary
+    // file is gone.
+    Status Commit(Durability durability = Durability::Flushed);
     // Drops the temporary file now.
     void Discard();
+    // Closes the temporary file and leaves it in place for a later Resume.
+    void Keep();
+
+    // Bytes in the temporary file: the kept ones and the written ones.
+    std::uint64_t Size() const { return size; }
 
     const std::filesystem::path& Target() const { return target; }
     const std::filesystem::path& TemporaryPath() const { return file.Path(); }
 
 private:
-    AtomicFile(std::filesystem::path target, FileSystem::File file);
+    AtomicFile(std::filesystem::path target, FileSystem::File file, std::uint64_t size = 0);
     std::filesystem::path target;
     FileSystem::File file;
+    std::uint64_t size = 0;
     bool pending = false;  // a temporary file exists that is ours to remove
 };
 

@@ -1,0 +1,176 @@
+#include "devserver/GuardedHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Waits until the socket is ready for `events`, at most until `deadline`.
+bool WaitFor(socket_t sock, short events, Clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd ready{sock, events, 0};
+        int result = ::poll(&ready, 1, static_cast<int>(left));
+        if (result > 0) return true;
+        if (result == 0 || errno != EINTR) return false;
+    }
+}
+
+void AddressOf(socket_t sock, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    int result = peer ? ::getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length)
+                      : ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    if (result != 0 || address.ss_family != AF_INET) return;
+    const auto& inet = reinterpret_cast<const sockaddr_in&>(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &inet.sin_addr, text, sizeof text);
+    ip = text;
+    port = ntohs(inet.sin_port);
+}
+
+// One request's stream. Until the blank line that ends the headers has arrived, every read must
+// finish before the header deadline; after it, each read has the usual read time-out.
+class DeadlineStream : public httplib::Stream {
+public:
+    DeadlineStream(socket_t socketToUse, Clock::time_point headersDue, std::chrono::microseconds readTime,
+                   std::chrono::microseconds writeTime)
+        : sock(socketToUse), headersDue(headersDue), readTime(readTime), writeTime(writeTime) {}
+
+    bool is_readable() const override { return WaitFor(sock, POLLIN, ReadDeadline()); }
+    bool is_writable() const override { return WaitFor(sock, POLLOUT, Clock::now() + writeTime); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (!is_readable()) return -1;
+        ssize_t got;
+        do {
+            got = ::recv(sock, ptr, size, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0 && !headersDone) NoteHeaderBytes(std::string_view(ptr, static_cast<std::size_t>(got)));
+        return got;
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        ssize_t sent;
+        do {
+            sent = ::send(sock, ptr, size, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        return sent;
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { AddressOf(sock, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { AddressOf(sock, false, ip, port); }
+    socket_t socket() const override { return sock; }
+
+private:
+    Clock::time_point ReadDeadline() const {
+        auto normal = Clock::now() + readTime;
+        return headersDone ? normal : std::min(normal, headersDue);
+    }
+    // Looks for "\r\n\r\n" across reads.
+    void NoteHeaderBytes(std::string_view bytes) {
+        static constexpr std::string_view End = "\r\n\r\n";
+        for (char c : bytes) {
+            matched = c == End[matched] ? matched + 1 : (c == '\r' ? 1 : 0);
+            if (matched == End.size()) {
+                headersDone = true;
+                return;
+            }
+        }
+    }
+
+    socket_t sock;
+    Clock::time_point headersDue;
+    std::chrono::microseconds readTime, writeTime;
+    bool headersDone = false;
+    std::size_t matched = 0;
+};
+
+// A worker per connection, started when no idle one is left, up to a cap; beyond it connections
+// wait for a free worker.
+class ConnectionWorkers : public httplib::TaskQueue {
+public:
+    explicit ConnectionWorkers(std::size_t maxWorkers) : cap(maxWorkers) {}
+
+    void enqueue(std::function<void()> job) override {
+        std::lock_guard lock(mutex);
+        jobs.push_back(std::move(job));
+        if (idle == 0 && workers.size() < cap) workers.emplace_back([this] { Work(); });
+        else ready.notify_one();
+    }
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        ready.notify_all();
+        for (auto& worker : workers) worker.join();
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ++idle;
+            ready.wait(lock, [this] { return stopping || !jobs.empty(); });
+            --idle;
+            if (jobs.empty()) return;
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const std::size_t cap;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::function<void()>> jobs;
+    std::vector<std::thread> workers;
+    std::size_t idle = 0;
+    bool stopping = false;
+};
+}  // namespace
+
+GuardedHttpServer::GuardedHttpServer() {
+    new_task_queue = [] { return new ConnectionWorkers(MaxConnections); };
+}
+
+bool GuardedHttpServer::WaitForRequest(socket_t sock) const {
+    // In slices, so that stopping the server does not wait for idle connections.
+    auto until = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);
+    while (svr_sock_ != INVALID_SOCKET) {
+        auto slice = std::min(until, Clock::now() + std::chrono::milliseconds(100));
+        if (WaitFor(sock, POLLIN, slice)) return true;
+        if (Clock::now() >= until) return false;
+    }
+    return false;
+}
+
+bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    bool served = true;
+    for (std::size_t left = keep_alive_max_count_; left > 0 && served && WaitForRequest(sock); --left) {
+        DeadlineStream stream(sock, Clock::now() + headerDeadline.load(),
+                              std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
+                              std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_));
+        bool closed = false;
+        const bool last = left == 1 || svr_sock_ == INVALID_SOCKET;
+        served = process_request(stream, last, closed, nullptr) && !closed;
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return served;
+}
