@@ -16,6 +16,7 @@
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/storage/DataPaths.h"
 
+#include <algorithm>
 #include <httplib.h>
 #include <gtest/gtest.h>
 
@@ -240,7 +241,12 @@ protected:
     }
 
     fs::path AssetData() const { return data / "AssetData"; }
-    std::string VersionFile(const std::string& name) { return name + "_" + HashOf(name); }
+    // Stored versions are named after the bundle in lower case.
+    std::string VersionFile(const std::string& name) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower + "_" + HashOf(name);
+    }
 
     fs::path root, data;
     std::atomic<bool> released{false};

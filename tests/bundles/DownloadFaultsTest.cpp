@@ -132,6 +132,23 @@ TEST_F(DownloadFaultsTest, AnInterruptedDownloadIsResumedByTheNextRequest) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(DownloadFaultsTest, AnInterruptedDownloadAskedForInMixedCaseKeepsItsBytesForTheNextRequest) {
+    const std::string song = SongBundle("song", 2 << 20);
+    Serve("song", song, Fault::Short);
+    ReadyManager();
+    AssetDownloader::DownloadOrEnqueue("Song");
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty() && QueueIdle(); }));
+    const auto files = FilesIn(AssetData());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].starts_with(VersionFile("song") + ".tmp-")) << files[0];
+
+    Serve("song", song, Fault::None);
+    AssetDownloader::DownloadOrEnqueue("Song");
+    ASSERT_TRUE(LoadedAndIdle("Song"));
+    EXPECT_EQ(LastRange("song"), "bytes=" + std::to_string(song.size() / 2) + "-");
+    EXPECT_EQ(FilesIn(AssetData()), std::vector<std::string>{VersionFile("song")});
+}
+
 TEST_F(DownloadFaultsTest, AResponseWithoutLengthStillDownloadsAndAnnouncesNoSize) {
     Serve("song", SongBundle("song"), Fault::NoLength);
     ReadyManager();
