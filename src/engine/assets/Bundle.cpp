@@ -137,15 +137,16 @@ Result<zip*> Bundle::OpenArchive(const std::filesystem::path& file) {
 Status Bundle::BuildIndex() {
     zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) return Fail("cannot read the entry names of bundle " + file.string());
-        std::string name = raw;
+        const char* guessed = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!guessed || !stored) return Fail("cannot read the entry names of bundle " + file.string());
+        std::string name = guessed;
         if (name.empty() || name.back() == '/') continue;  // folders hold no asset
         std::size_t slash = name.rfind('/');
         std::size_t dot = name.rfind('.');
         bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
         std::string assetName = Lower(hasExtension ? std::string_view(name).substr(0, dot) : std::string_view(name));
-        Entry entry{name, hasExtension ? Lower(std::string_view(name).substr(dot + 1)) : std::string(),
+        Entry entry{name, stored, hasExtension ? Lower(std::string_view(name).substr(dot + 1)) : std::string(),
                     static_cast<std::uint64_t>(i)};
         assets[assetName].push_back(std::move(entry));
     }
@@ -284,7 +285,7 @@ Result<std::uint64_t> Bundle::DataOffset(const Entry& entry) const {
         if (!offsets) return offsets.TakeFailure();
         localHeaders = std::move(offsets.Value());
     }
-    auto found = localHeaders->find(entry.entryName);
+    auto found = localHeaders->find(entry.storedName);
     if (found == localHeaders->end())
         return Fail(fmt::format("entry \"{}\" missing from the directory of bundle {}", entry.entryName, file.string()));
     std::ifstream in(file, std::ios::binary);
