@@ -2,6 +2,7 @@
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/storage/SafeFileName.h"
+#include "LargestAllocation.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -263,6 +264,35 @@ TEST_F(BundleTest, EntryNamesWithoutTheUtf8FlagLoadLikeTheOthers) {
         auto clip = bundle.LoadVideoClip(name);
         ASSERT_TRUE(clip) << clip.Error();
         EXPECT_EQ(ReadRange(clip->filePath, clip->offset, clip->size), bytes);
+    }
+}
+
+TEST_F(BundleTest, SizesBeyondTheFileAreRefusedBeforeAnythingIsAllocated) {
+    // Each bundle is a few hundred bytes that claim far more.
+    struct Case {
+        std::string label;
+        HandMadeEntry entry;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"500 MB deflated from 10 bytes",
+         {.name = "big.txt", .data = std::string(10, 'x'), .method = 8, .size = 500'000'000}, "big.txt"},
+        {"500 MB stored in 10 bytes",
+         {.name = "big.txt", .data = std::string(10, 'x'), .size = 500'000'000, .compressed = 500'000'000}, "big.txt"},
+        {"a stored video whose zip64 size wraps its offset",
+         {.name = "big.mp4", .data = "tiny video", .size = ~0ull - 15, .compressed = ~0ull - 15, .zip64 = true}, "outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path path = folder / "claims";
+        WriteFile(path, HandMadeZip({c.entry}));
+        auto opened = Bundle::Open(path);
+        ASSERT_TRUE(opened) << opened.Error();
+        LargestAllocation allocation;
+        std::string error = c.entry.name.ends_with(".mp4") ? opened.Value()->LoadVideoClip("big").Error()
+                                                            : opened.Value()->LoadTextAsset("big").Error();
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_LT(allocation.Bytes(), 1u << 20);
     }
 }
 
