@@ -64,7 +64,9 @@ bool ReadAt(std::ifstream& in, std::uint64_t fileSize, std::uint64_t offset, std
 std::string ImpossibleSizes(const zip_stat_t& facts, std::uint64_t fileSize) {
     if (facts.comp_size > fileSize)
         return fmt::format("it claims {} bytes of data in a file of {}", facts.comp_size, fileSize);
-    if (facts.comp_method == ZIP_CM_STORE && facts.size != facts.comp_size)
+    // Encrypted data starts with a header of its own (and libzip refuses it without a password).
+    bool encrypted = (facts.valid & ZIP_STAT_ENCRYPTION_METHOD) && facts.encryption_method != ZIP_EM_NONE;
+    if (facts.comp_method == ZIP_CM_STORE && !encrypted && facts.size != facts.comp_size)
         return fmt::format("it is stored in {} bytes but claims {}", facts.comp_size, facts.size);
     if (facts.comp_method == ZIP_CM_DEFLATE && facts.size / DeflateMostGrowth > facts.comp_size)
         return fmt::format("{} deflated bytes cannot give the {} it claims", facts.comp_size, facts.size);
