@@ -249,6 +249,15 @@ TEST_F(PackToolTest, BadCataloguesAreRefusedWithTheirCause) {
         EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(folder / "out" / "MasterData")) << "nothing is written from a refused catalogue";
     }
+
+    // A spreadsheet saved in Latin-1: the JSON form cannot hold such bytes, and the CSV form refuses them.
+    fs::path csv = folder / "songs.csv";
+    std::ofstream(csv, std::ios::binary) << "songs_mid,file_name,name,category,release_date,thumbnail\n"
+                                            "1,on\xe9,One,A,2024-01-01,media/one.png\n";
+    ToolRun run = Pack({"build", csv.string(), "--resources", (folder / "out").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("line 2: file_name is not UTF-8"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "out" / "MasterData"));
 }
 
 }  // namespace
