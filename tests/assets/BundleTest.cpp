@@ -73,7 +73,8 @@ std::string HandMadeZip(const std::vector<HandMadeEntry>& entries) {
         std::string common = Le(entry.zip64 ? 45 : 20, 2) + Le(entry.flags, 2) + Le(entry.method, 2) + Le(0, 4) +
                              Le(Crc32(entry.data), 4) + Le(compressed32, 4) + Le(size32, 4) + Le(entry.name.size(), 2) +
                              Le(extra.size(), 2);
-        directory += Le(0x02014b50, 4) + Le(20, 2) + common + Le(0, 10) + Le(local.size(), 4) + entry.name + extra;
+        // No comment, disk 0, no attributes, then where the local header starts.
+        directory += Le(0x02014b50, 4) + Le(20, 2) + common + std::string(10, '\0') + Le(local.size(), 4) + entry.name + extra;
         local += Le(0x04034b50, 4) + common + entry.name + extra + entry.data;
     }
     return local + directory + Le(0x06054b50, 4) + Le(0, 4) + Le(entries.size(), 2) + Le(entries.size(), 2) +
