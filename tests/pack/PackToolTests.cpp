@@ -242,6 +242,8 @@ TEST_F(PackToolTest, BadCataloguesAreRefusedWithTheirCause) {
          "release_date"},
         {R"({"songs_mid": 1, "file_name": "one", "name": "A", "category": "A", "release_date": "2024-01-01", "thumbnail": "media/none.png"})",
          "thumbnail"},
+        {R"({"songs_mid": 18446744073709551615, "file_name": "one", "name": "A", "category": "A", "release_date": "2024-01-01"})",
+         "\"songs_mid\" is out of range"},
     };
     for (const auto& [songs, cause] : cases) {
         ToolRun run = Pack({"build", WriteCatalogue(songs).string(), "--resources", (folder / "out").string()});

@@ -43,10 +43,13 @@ Result<T> Integer(const json& object, const char* member, const std::string& whe
         return T{0};
     }
     if (!found->is_number_integer()) return Fail(fmt::format("{}: \"{}\" must be an integer", where, member));
-    auto value = found->get<long long>();
-    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
-        return Fail(fmt::format("{}: \"{}\" is out of range", where, member));
-    return static_cast<T>(value);
+    // A number above the signed range is held unsigned; read as signed it would wrap (2^64 - 1 to -1).
+    bool fits = found->is_number_unsigned()
+                    ? found->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                    : found->get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                          found->get<std::int64_t>() <= std::numeric_limits<T>::max();
+    if (!fits) return Fail(fmt::format("{}: \"{}\" is out of range", where, member));
+    return static_cast<T>(found->get<std::int64_t>());
 }
 
 // A version list: an array of texts or one ";"-separated text.
