@@ -1,6 +1,10 @@
 # Warnings and sanitizer flags shared by every target of the project.
 add_library(songs_build_flags INTERFACE)
-target_compile_options(songs_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
+# -Wshadow=local (a local hiding another local) is GCC's alone. Clang's -Wshadow also flags a
+# parameter named like the field it sets and a local named like a file-scope constant, which this
+# code does on purpose, so clang builds go without it and the GCC builds keep the check.
+target_compile_options(songs_build_flags INTERFACE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+  $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(SONGS_WERROR)
   target_compile_options(songs_build_flags INTERFACE -Werror)
 endif()

@@ -2,12 +2,15 @@
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Xxh3.h"
 #include "engine/storage/SafeFileName.h"
+#include "LargestAllocation.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -30,6 +33,52 @@ std::string ReadRange(const fs::path& file, std::uint64_t offset, std::uint64_t 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Le(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xffffffff;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// One entry of a zip archive written byte by byte, for the fields our writer never produces: a name
+// without the UTF-8 flag, sizes that do not match the data, zip64 sizes.
+struct HandMadeEntry {
+    std::string name;
+    std::string data;
+    std::uint16_t flags = 0x0800;  // the name is UTF-8
+    std::uint16_t method = 0;      // stored
+    std::optional<std::uint64_t> size = {};        // uncompressed; the data's size when not given
+    std::optional<std::uint64_t> compressed = {};  // the data's size when not given
+    bool zip64 = false;                        // sizes in the zip64 extra field
+};
+
+std::string HandMadeZip(const std::vector<HandMadeEntry>& entries) {
+    std::string local, directory;
+    for (const HandMadeEntry& entry : entries) {
+        std::uint64_t size = entry.size.value_or(entry.data.size());
+        std::uint64_t compressed = entry.compressed.value_or(entry.data.size());
+        std::string extra = entry.zip64 ? Le(0x0001, 2) + Le(16, 2) + Le(size, 8) + Le(compressed, 8) : std::string();
+        std::uint64_t size32 = entry.zip64 ? 0xffffffff : size;
+        std::uint64_t compressed32 = entry.zip64 ? 0xffffffff : compressed;
+        std::string common = Le(entry.zip64 ? 45 : 20, 2) + Le(entry.flags, 2) + Le(entry.method, 2) + Le(0, 4) +
+                             Le(Crc32(entry.data), 4) + Le(compressed32, 4) + Le(size32, 4) + Le(entry.name.size(), 2) +
+                             Le(extra.size(), 2);
+        // No comment, disk 0, no attributes, then where the local header starts.
+        directory += Le(0x02014b50, 4) + Le(20, 2) + common + std::string(10, '\0') + Le(local.size(), 4) + entry.name + extra;
+        local += Le(0x04034b50, 4) + common + entry.name + extra + entry.data;
+    }
+    return local + directory + Le(0x06054b50, 4) + Le(0, 4) + Le(entries.size(), 2) + Le(entries.size(), 2) +
+           Le(directory.size(), 4) + Le(local.size(), 4) + Le(0, 2);
 }
 
 const std::string AtlasTable = R"({"image": "thumbnailatlas.png", "width": 64, "height": 32,
@@ -187,20 +236,65 @@ TEST_F(BundleTest, VideoPlacementRefusesAZip64FieldLongerThanItsExtraData) {
     fs::path path = WriteSongBundle();
     auto opened = Bundle::Open(path);
     ASSERT_TRUE(opened) << opened.Error();
-    auto le = [](std::uint64_t value, int bytes) {
-        std::string out;
-        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
-        return out;
-    };
     const std::string name = "Twinkle.mp4";
-    std::string entry = le(0x02014b50, 4) + std::string(16, '\0') + le(0xffffffff, 4) + le(0xffffffff, 4) +
-                        le(name.size(), 2) + le(4, 2) + le(0, 2) + std::string(8, '\0') + le(0xffffffff, 4) + name +
-                        le(0x0001, 2) + le(0xffff, 2);
-    std::string end = le(0x06054b50, 4) + std::string(6, '\0') + le(1, 2) + le(entry.size(), 4) + le(0, 4) + le(0, 2);
+    std::string entry = Le(0x02014b50, 4) + std::string(16, '\0') + Le(0xffffffff, 4) + Le(0xffffffff, 4) +
+                        Le(name.size(), 2) + Le(4, 2) + Le(0, 2) + std::string(8, '\0') + Le(0xffffffff, 4) + name +
+                        Le(0x0001, 2) + Le(0xffff, 2);
+    std::string end = Le(0x06054b50, 4) + std::string(6, '\0') + Le(1, 2) + Le(entry.size(), 4) + Le(0, 4) + Le(0, 2);
     WriteFile(path, entry + end);
     auto clip = opened.Value()->LoadVideoClip("twinkle");
     ASSERT_FALSE(clip);
     EXPECT_NE(clip.Error().find("damaged zip directory"), std::string::npos) << clip.Error();
+}
+
+TEST_F(BundleTest, EntryNamesWithoutTheUtf8FlagLoadLikeTheOthers) {
+    // Old packers write names in the DOS code page without the flag; 0x82 is "é" there.
+    fs::path path = folder / "dos-names";
+    WriteFile(path, HandMadeZip({{.name = "Caf\x82.mp4", .data = video.substr(0, 1000), .flags = 0},
+                                 {.name = "Caf\x82.txt", .data = "menu", .flags = 0},
+                                 {.name = "plain.mp4", .data = video.substr(0, 500), .flags = 0}}));
+    auto opened = Bundle::Open(path);
+    ASSERT_TRUE(opened) << opened.Error();
+    const Bundle& bundle = *opened.Value();
+    EXPECT_EQ(bundle.AllAssetNames(), (std::vector<std::string>{"caf\u00e9", "plain"}));
+    auto text = bundle.LoadTextAsset("Caf\u00e9");
+    ASSERT_TRUE(text) << text.Error();
+    EXPECT_EQ(text->Text(), "menu");
+    for (const auto& [name, bytes] : {std::pair{"caf\u00e9", video.substr(0, 1000)}, {"plain", video.substr(0, 500)}}) {
+        SCOPED_TRACE(name);
+        auto clip = bundle.LoadVideoClip(name);
+        ASSERT_TRUE(clip) << clip.Error();
+        EXPECT_EQ(ReadRange(clip->filePath, clip->offset, clip->size), bytes);
+    }
+}
+
+TEST_F(BundleTest, SizesBeyondTheFileAreRefusedBeforeAnythingIsAllocated) {
+    // Each bundle is a few hundred bytes that claim far more.
+    struct Case {
+        std::string label;
+        HandMadeEntry entry;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"500 MB deflated from 10 bytes",
+         {.name = "big.txt", .data = std::string(10, 'x'), .method = 8, .size = 500'000'000}, "big.txt"},
+        {"500 MB stored in 10 bytes",
+         {.name = "big.txt", .data = std::string(10, 'x'), .size = 500'000'000, .compressed = 500'000'000}, "big.txt"},
+        {"a stored video whose zip64 size wraps its offset",
+         {.name = "big.mp4", .data = "tiny video", .size = ~0ull - 15, .compressed = ~0ull - 15, .zip64 = true}, "outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path path = folder / "claims";
+        WriteFile(path, HandMadeZip({c.entry}));
+        auto opened = Bundle::Open(path);
+        ASSERT_TRUE(opened) << opened.Error();
+        LargestAllocation allocation;
+        std::string error = c.entry.name.ends_with(".mp4") ? opened.Value()->LoadVideoClip("big").Error()
+                                                            : opened.Value()->LoadTextAsset("big").Error();
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_LT(allocation.Bytes(), 1u << 20);
+    }
 }
 
 TEST(Xxh3Test, MatchesXxhsumAndHashesIncrementally) {

@@ -73,7 +73,13 @@ TEST(BundleManifestTest, RefusesMalformedDocuments) {
     };
     const Case cases[] = {
         {"not json", "not a JSON object"},
-        {R"({"format": 2, "bundles": []})", "format"},
+        {R"({"format": 2, "bundles": []})", "\"format\" is 2"},
+        {R"({"format": 4294967297, "bundles": []})", "\"format\" is 4294967297"},
+        {R"({"format": -4294967295, "bundles": []})", "\"format\" is -4294967295"},
+        {R"({"format": 18446744073709551617, "bundles": []})", "\"format\" must be a whole number"},
+        {R"({"format": 1.0, "bundles": []})", "\"format\" must be a whole number"},
+        {R"({"format": "1", "bundles": []})", "\"format\" must be a whole number"},
+        {R"({"format": true, "bundles": []})", "\"format\" must be a whole number"},
         {R"({"format": 1})", "\"bundles\" must be an array"},
         {document(entry("a", "12345")), "32 hex digits"},
         {document(entry("a", HashA) + "," + entry("A", HashB)), "listed twice"},

@@ -202,6 +202,36 @@ TEST_F(PackToolTest, InspectNamesTheCauseOfEveryBadDatabase) {
     EXPECT_NE(run.err.find("line 4: the key GOOD was given before"), std::string::npos) << run.err;
 }
 
+TEST_F(PackToolTest, InspectShowsTextThatIsNotUtf8WithReplacementMarks) {
+    // Family databases and tables are edited by hand; a stray Latin-1 byte must not end the tool.
+    auto database = MakeDatabase("latin1.bytes",
+                                 "CREATE TABLE app_identification (app_identification_mid TEXT);"
+                                 "CREATE TABLE songs (songs_mid INTEGER, file_name TEXT, name TEXT);"
+                                 "CREATE TABLE ui_text (ui_text_mid TEXT, en_us TEXT);"
+                                 "INSERT INTO songs VALUES (1, 'one', CAST(X'43616ce9' AS TEXT));"
+                                 "INSERT INTO ui_text VALUES ('MENU', CAST(X'4d656e75ff' AS TEXT));");
+    auto table = folder / "UI_LOCAL_MSG.txt";
+    std::ofstream(table, std::ios::binary) << "header\nMENU\tk\tMen\xfa\tf\ts\tz\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string json;  // where the text stands in the output
+        std::string shown;
+    };
+    const Case cases[] = {
+        {{"inspect", database.string()}, "/songs/0/Name", "Cal\uFFFD"},
+        {{"inspect", database.string()}, "/ui_text/0/EnUs", "Menu\uFFFD"},
+        {{"inspect", "--text", table.string()}, "/0/EnUs", "Men\uFFFD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        ToolRun run = Pack(c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto output = nlohmann::json::parse(run.out, nullptr, false);
+        ASSERT_FALSE(output.is_discarded()) << run.out;
+        EXPECT_EQ(output.at(nlohmann::json::json_pointer(c.json)), c.shown);
+    }
+}
+
 TEST_F(PackToolTest, BadCataloguesAreRefusedWithTheirCause) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"songs_mid": 1, "file_name": "one", "name": "A", "category": "A", "release_date": "2024-01-01", "thumbnail": "media/one.png"},
@@ -212,6 +242,8 @@ TEST_F(PackToolTest, BadCataloguesAreRefusedWithTheirCause) {
          "release_date"},
         {R"({"songs_mid": 1, "file_name": "one", "name": "A", "category": "A", "release_date": "2024-01-01", "thumbnail": "media/none.png"})",
          "thumbnail"},
+        {R"({"songs_mid": 18446744073709551615, "file_name": "one", "name": "A", "category": "A", "release_date": "2024-01-01"})",
+         "\"songs_mid\" is out of range"},
     };
     for (const auto& [songs, cause] : cases) {
         ToolRun run = Pack({"build", WriteCatalogue(songs).string(), "--resources", (folder / "out").string()});
@@ -219,6 +251,15 @@ TEST_F(PackToolTest, BadCataloguesAreRefusedWithTheirCause) {
         EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(folder / "out" / "MasterData")) << "nothing is written from a refused catalogue";
     }
+
+    // A spreadsheet saved in Latin-1: the JSON form cannot hold such bytes, and the CSV form refuses them.
+    fs::path csv = folder / "songs.csv";
+    std::ofstream(csv, std::ios::binary) << "songs_mid,file_name,name,category,release_date,thumbnail\n"
+                                            "1,on\xe9,One,A,2024-01-01,media/one.png\n";
+    ToolRun run = Pack({"build", csv.string(), "--resources", (folder / "out").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("line 2: file_name is not UTF-8"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(folder / "out" / "MasterData"));
 }
 
 }  // namespace

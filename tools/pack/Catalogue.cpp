@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "engine/assets/ResourceFolder.h"
+#include "engine/platform/Utf8.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -42,10 +43,13 @@ Result<T> Integer(const json& object, const char* member, const std::string& whe
         return T{0};
     }
     if (!found->is_number_integer()) return Fail(fmt::format("{}: \"{}\" must be an integer", where, member));
-    auto value = found->get<long long>();
-    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
-        return Fail(fmt::format("{}: \"{}\" is out of range", where, member));
-    return static_cast<T>(value);
+    // A number above the signed range is held unsigned; read as signed it would wrap (2^64 - 1 to -1).
+    bool fits = found->is_number_unsigned()
+                    ? found->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+                    : found->get<std::int64_t>() >= std::numeric_limits<T>::min() &&
+                          found->get<std::int64_t>() <= std::numeric_limits<T>::max();
+    if (!fits) return Fail(fmt::format("{}: \"{}\" is out of range", where, member));
+    return static_cast<T>(found->get<std::int64_t>());
 }
 
 // A version list: an array of texts or one ";"-separated text.
@@ -179,6 +183,20 @@ Result<std::vector<std::vector<std::string>>> CsvRecords(std::string_view text) 
     return records;
 }
 
+// Every text ends up in UTF-8 outputs (the atlas table, the databases), as in the JSON form, which
+// cannot hold other bytes; a spreadsheet saved in another encoding is refused before anything is written.
+Status CheckUtf8(const std::vector<std::vector<std::string>>& records) {
+    const auto& header = records.front();
+    for (std::size_t line = 0; line < records.size(); ++line)
+        for (std::size_t i = 0; i < records[line].size(); ++i) {
+            const std::string& cell = records[line][i];
+            if (Utf8::Encode(Utf8::Decode(cell)) == cell) continue;
+            std::string what = line == 0 || i >= header.size() ? fmt::format("cell {}", i + 1) : header[i];
+            return Fail(fmt::format("line {}: {} is not UTF-8", line + 1, what));
+        }
+    return {};
+}
+
 }  // namespace
 
 Result<Catalogue> Catalogue::Read(const fs::path& file) {
@@ -234,6 +252,7 @@ Result<Catalogue> Catalogue::ParseCsv(std::string_view text, const fs::path& fol
     if (!records) return records.TakeFailure();
     if (records->empty()) return Fail("the CSV file has no header line");
     const auto& header = records->front();
+    if (Status utf8 = CheckUtf8(*records); !utf8) return utf8.TakeFailure();
     Catalogue catalogue;
     for (std::size_t line = 1; line < records->size(); ++line) {
         const auto& cells = records->at(line);

@@ -93,6 +93,10 @@ ordered_json TablesJson() {
     return out;
 }
 
+// Texts come from hand-edited tables and databases; bytes that are not UTF-8 are shown as
+// replacement marks, as the automation dump shows them, instead of ending the tool.
+std::string Shown(const ordered_json& tables) { return tables.dump(2, ' ', false, ordered_json::error_handler_t::replace); }
+
 std::string RowsOf(bool loaded, std::size_t count) {
     return loaded ? fmt::format("{} rows", count) : std::string("not reached");
 }
@@ -100,7 +104,7 @@ std::string RowsOf(bool loaded, std::size_t count) {
 int InspectDatabase(const fs::path& file) {
     Status status = MasterData::LoadFile(file);
     if (status) {
-        std::cout << TablesJson().dump(2) << "\n";
+        std::cout << Shown(TablesJson()) << "\n";
         return 0;
     }
     // The same stop the application meets, and what it would hold at that moment.
@@ -123,7 +127,7 @@ int InspectTextTable(const fs::path& file) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LocalizedTextManager::ParseReport report;
     auto table = LocalizedTextManager::ParseTable(text, &report);
-    std::cout << TextsJson(&table).dump(2) << "\n";
+    std::cout << Shown(TextsJson(&table)) << "\n";
     if (report.shortLines || report.repeatedKeys) {
         std::fprintf(stderr, "songs-pack: %zu short lines and %zu repeated keys skipped\n", report.shortLines, report.repeatedKeys);
         return 1;

@@ -14,6 +14,10 @@ constexpr std::array<std::string_view, 3> pictureExtensions = {"png", "jpg", "jp
 constexpr std::array<std::string_view, 5> videoExtensions = {"mp4", "m4v", "mov", "webm", "mkv"};
 // An entry read into memory larger than this is a damaged or hostile bundle, not an asset.
 constexpr zip_uint64_t MaxEntryBytes = 512ull << 20;
+// Entries are read in pieces of this size.
+constexpr std::size_t ReadPiece = 1u << 20;
+// Deflate cannot grow data more than this: its longest copy (258 bytes) costs at least two bits.
+constexpr zip_uint64_t DeflateMostGrowth = 1032;
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
@@ -39,13 +43,34 @@ std::uint64_t Little(const unsigned char* bytes, int count) {
     return value;
 }
 
+// Whether `size` bytes at `offset` lie inside a file of `fileSize` bytes. Both come from the file
+// itself, so the sum is never formed: a hostile zip64 value would wrap it.
+bool FitsIn(std::uint64_t fileSize, std::uint64_t offset, std::uint64_t size) {
+    return size <= fileSize && offset <= fileSize - size;
+}
+
 // Reads `size` bytes at `offset`; false when the file is shorter.
-bool ReadAt(std::ifstream& in, std::uint64_t offset, std::size_t size, std::vector<unsigned char>& out) {
+bool ReadAt(std::ifstream& in, std::uint64_t fileSize, std::uint64_t offset, std::size_t size,
+            std::vector<unsigned char>& out) {
+    if (!FitsIn(fileSize, offset, size)) return false;
     out.resize(size);
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
     in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
     return static_cast<std::size_t>(in.gcount()) == size;
+}
+
+// Why an entry's declared sizes cannot be true in a file of `fileSize` bytes; empty when they can.
+std::string ImpossibleSizes(const zip_stat_t& facts, std::uint64_t fileSize) {
+    if (facts.comp_size > fileSize)
+        return fmt::format("it claims {} bytes of data in a file of {}", facts.comp_size, fileSize);
+    // Encrypted data starts with a header of its own (and libzip refuses it without a password).
+    bool encrypted = (facts.valid & ZIP_STAT_ENCRYPTION_METHOD) && facts.encryption_method != ZIP_EM_NONE;
+    if (facts.comp_method == ZIP_CM_STORE && !encrypted && facts.size != facts.comp_size)
+        return fmt::format("it is stored in {} bytes but claims {}", facts.comp_size, facts.size);
+    if (facts.comp_method == ZIP_CM_DEFLATE && facts.size / DeflateMostGrowth > facts.comp_size)
+        return fmt::format("{} deflated bytes cannot give the {} it claims", facts.comp_size, facts.size);
+    return {};
 }
 
 // The zip directory's local-header offset of every entry. libzip reads the same directory but does
@@ -58,7 +83,7 @@ Result<std::map<std::string, std::uint64_t, std::less<>>> ReadLocalHeaderOffsets
     std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 22 + 65535));
     std::vector<unsigned char> bytes;
     const std::string bad = "damaged zip directory in " + file.string();
-    if (tail < 22 || !ReadAt(in, fileSize - tail, tail, bytes)) return Fail(bad);
+    if (tail < 22 || !ReadAt(in, fileSize, fileSize - tail, tail, bytes)) return Fail(bad);
     std::size_t at = tail - 22;
     while (at > 0 && Little(&bytes[at], 4) != 0x06054b50) --at;
     if (Little(&bytes[at], 4) != 0x06054b50) return Fail(bad);
@@ -68,16 +93,16 @@ Result<std::map<std::string, std::uint64_t, std::less<>>> ReadLocalHeaderOffsets
     std::uint64_t directoryOffset = Little(&bytes[at + 16], 4);
     if (count == 0xffff || directoryOffset == 0xffffffff || directorySize == 0xffffffff) {
         std::vector<unsigned char> locator;
-        if (eocd < 20 || !ReadAt(in, eocd - 20, 20, locator) || Little(locator.data(), 4) != 0x07064b50) return Fail(bad);
+        if (eocd < 20 || !ReadAt(in, fileSize, eocd - 20, 20, locator) || Little(locator.data(), 4) != 0x07064b50) return Fail(bad);
         std::vector<unsigned char> record;
-        if (!ReadAt(in, Little(&locator[8], 8), 56, record) || Little(record.data(), 4) != 0x06064b50) return Fail(bad);
+        if (!ReadAt(in, fileSize, Little(&locator[8], 8), 56, record) || Little(record.data(), 4) != 0x06064b50) return Fail(bad);
         count = Little(&record[32], 8);
         directorySize = Little(&record[40], 8);
         directoryOffset = Little(&record[48], 8);
     }
-    if (directoryOffset + directorySize > fileSize || directorySize > (256u << 20)) return Fail(bad);
+    if (!FitsIn(fileSize, directoryOffset, directorySize) || directorySize > (256u << 20)) return Fail(bad);
     std::vector<unsigned char> directory;
-    if (!ReadAt(in, directoryOffset, static_cast<std::size_t>(directorySize), directory)) return Fail(bad);
+    if (!ReadAt(in, fileSize, directoryOffset, static_cast<std::size_t>(directorySize), directory)) return Fail(bad);
 
     std::map<std::string, std::uint64_t, std::less<>> offsets;
     std::size_t pos = 0;
@@ -137,15 +162,16 @@ Result<zip*> Bundle::OpenArchive(const std::filesystem::path& file) {
 Status Bundle::BuildIndex() {
     zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (!raw) return Fail("cannot read the entry names of bundle " + file.string());
-        std::string name = raw;
+        const char* guessed = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        const char* stored = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!guessed || !stored) return Fail("cannot read the entry names of bundle " + file.string());
+        std::string name = guessed;
         if (name.empty() || name.back() == '/') continue;  // folders hold no asset
         std::size_t slash = name.rfind('/');
         std::size_t dot = name.rfind('.');
         bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
         std::string assetName = Lower(hasExtension ? std::string_view(name).substr(0, dot) : std::string_view(name));
-        Entry entry{name, hasExtension ? Lower(std::string_view(name).substr(dot + 1)) : std::string(),
+        Entry entry{name, stored, hasExtension ? Lower(std::string_view(name).substr(dot + 1)) : std::string(),
                     static_cast<std::uint64_t>(i)};
         assets[assetName].push_back(std::move(entry));
     }
@@ -205,24 +231,32 @@ Result<std::string> Bundle::ReadEntry(std::string_view entryName) const {
         return Fail(fmt::format("bundle {} has no entry \"{}\"", file.string(), entryName));
     const Entry& entry = *found->second;
     zip_stat_t facts;
-    if (zip_stat_index(archive, entry.index, 0, &facts) != 0 || !(facts.valid & ZIP_STAT_SIZE))
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if (zip_stat_index(archive, entry.index, 0, &facts) != 0 || (facts.valid & needed) != needed)
         return Fail(fmt::format("cannot read entry \"{}\" of bundle {}", entryName, file.string()));
     if (facts.size > MaxEntryBytes)
         return Fail(fmt::format("entry \"{}\" of bundle {} is too large to read", entryName, file.string()));
+    std::error_code error;
+    std::uint64_t fileSize = std::filesystem::file_size(file, error);
+    if (std::string impossible = error ? error.message() : ImpossibleSizes(facts, fileSize); !impossible.empty())
+        return Fail(fmt::format("entry \"{}\" of bundle {} is damaged: {}", entryName, file.string(), impossible));
     zip_file_t* opened = zip_fopen_index(archive, entry.index, 0);
     if (!opened)
         return Fail(fmt::format("cannot read entry \"{}\" of bundle {}: {}", entryName, file.string(),
                                 zip_strerror(archive)));
-    std::string bytes(static_cast<std::size_t>(facts.size), '\0');
-    zip_uint64_t total = 0;
-    while (total < facts.size) {
-        zip_int64_t got = zip_fread(opened, bytes.data() + total, facts.size - total);
+    // The buffer grows with the bytes that really arrive, never ahead of them to the declared size.
+    std::string bytes;
+    while (bytes.size() < facts.size) {
+        std::size_t before = bytes.size();
+        std::size_t piece = static_cast<std::size_t>(std::min<zip_uint64_t>(facts.size - before, ReadPiece));
+        bytes.resize(before + piece);
+        zip_int64_t got = zip_fread(opened, bytes.data() + before, piece);
+        bytes.resize(before + static_cast<std::size_t>(std::max<zip_int64_t>(got, 0)));
         if (got <= 0) break;
-        total += static_cast<zip_uint64_t>(got);
     }
     // libzip checks the CRC when it reaches the end of the entry, so read on to the end.
     char probe[1];
-    bool complete = total == facts.size && zip_fread(opened, probe, sizeof probe) == 0;
+    bool complete = bytes.size() == facts.size && zip_fread(opened, probe, sizeof probe) == 0;
     std::string why = complete ? std::string() : zip_file_strerror(opened);
     zip_fclose(opened);
     if (!complete)
@@ -284,12 +318,14 @@ Result<std::uint64_t> Bundle::DataOffset(const Entry& entry) const {
         if (!offsets) return offsets.TakeFailure();
         localHeaders = std::move(offsets.Value());
     }
-    auto found = localHeaders->find(entry.entryName);
+    auto found = localHeaders->find(entry.storedName);
     if (found == localHeaders->end())
         return Fail(fmt::format("entry \"{}\" missing from the directory of bundle {}", entry.entryName, file.string()));
     std::ifstream in(file, std::ios::binary);
+    std::error_code error;
+    std::uint64_t fileSize = std::filesystem::file_size(file, error);
     std::vector<unsigned char> header;
-    if (!in || !ReadAt(in, found->second, 30, header) || Little(header.data(), 4) != 0x04034b50)
+    if (!in || error || !ReadAt(in, fileSize, found->second, 30, header) || Little(header.data(), 4) != 0x04034b50)
         return Fail(fmt::format("damaged local header of entry \"{}\" in bundle {}", entry.entryName, file.string()));
     return found->second + 30 + Little(&header[26], 2) + Little(&header[28], 2);
 }
@@ -310,7 +346,7 @@ Result<VideoClip> Bundle::LoadVideoClip(std::string_view name) const {
     if (!offset) return offset.TakeFailure();
     std::error_code error;
     std::uint64_t fileSize = std::filesystem::file_size(file, error);
-    if (error || offset.Value() + facts.size > fileSize)
+    if (error || !FitsIn(fileSize, offset.Value(), facts.size))
         return Fail(fmt::format("video \"{}\" lies outside bundle file {}", entry->entryName, file.string()));
     std::string assetName = std::filesystem::path(entry->entryName).stem().string();
     return VideoClip{assetName, file, offset.Value(), facts.size};

@@ -55,7 +55,8 @@ public:
 private:
     friend class BundleOpening;
     struct Entry {
-        std::string entryName;  // as stored
+        std::string entryName;   // in UTF-8: a name without the zip's UTF-8 flag is read as code page 437
+        std::string storedName;  // the bytes in the zip directory, which our own directory reading sees
         std::string extension;  // lower case, without the dot
         std::uint64_t index = 0;
     };
@@ -71,7 +72,7 @@ private:
     zip* archive = nullptr;
     std::map<std::string, std::vector<Entry>, std::less<>> assets;  // lower-case name -> its entries
     std::map<std::string, const Entry*, std::less<>> byEntryName;
-    // Local-header offsets by entry name, read from the archive's directory on the first video load.
+    // Local-header offsets by stored entry name, read from the archive's directory on the first video load.
     mutable std::optional<std::map<std::string, std::uint64_t, std::less<>>> localHeaders;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace {
 std::string Lower(std::string_view text) {
@@ -14,14 +15,22 @@ std::string Lower(std::string_view text) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return lower;
 }
+
+// The only format is 1. The number is compared whole: narrowed first, 4294967297 would read as 1.
+Status CheckFormat(const nlohmann::ordered_json& document) {
+    auto format = document.find("format");
+    if (format == document.end() || !format->is_number_integer())
+        return Fail("bundle manifest: \"format\" must be a whole number (1)");
+    if (format->is_number_unsigned() ? format->get<std::uint64_t>() != 1 : format->get<std::int64_t>() != 1)
+        return Fail("bundle manifest: \"format\" is " + format->dump() + "; only 1 is known");
+    return {};
+}
 }  // namespace
 
 Result<BundleManifest> BundleManifest::Parse(std::string_view json) {
     auto document = nlohmann::ordered_json::parse(json, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return Fail("bundle manifest: not a JSON object");
-    auto format = document.find("format");
-    if (format == document.end() || !format->is_number_integer() || format->get<int>() != 1)
-        return Fail("bundle manifest: unknown \"format\" (expected 1)");
+    if (Status known = CheckFormat(document); !known) return known.TakeFailure();
     auto list = document.find("bundles");
     if (list == document.end() || !list->is_array()) return Fail("bundle manifest: \"bundles\" must be an array");
     BundleManifest manifest;

@@ -67,7 +67,8 @@ Result<std::map<std::string, std::vector<std::string>>> FullDependencies(const s
         direct[Lower(bundle.name)] = names;
     }
     std::map<std::string, std::vector<std::string>> full;
-    for (const auto& [name, unused] : direct) {
+    for (const auto& bundle : direct) {
+        const std::string& name = bundle.first;  // not a structured binding: clang before 16 cannot capture one
         std::vector<std::string> order;
         std::set<std::string> seen;
         std::set<std::string> path;
