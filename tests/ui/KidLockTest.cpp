@@ -8,12 +8,15 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Text.h"
+#include "ui/ShowKidsLock.h"
+#include "ui/YesNoPopupAttacher.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <numeric>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +81,7 @@ SceneObject& ButtonBelow(SceneObject& canvas, const std::string& name) {
 class KidLockTest : public PopupTest {
 protected:
     void TearDown() override {
+        YesNoPopupAttacher::showMessageToOpenUrl = nullptr;
         LocalizedTextManager::Install();
         PopupTest::TearDown();
     }
@@ -198,6 +202,29 @@ TEST_F(KidLockTest, EveryDrawShowsThreeDistinctNumbersFrom1To99AndTheOrderToTap)
         ASSERT_EQ(KidLockPopup::pressCount, 0);
     }
     EXPECT_EQ(seen.size(), 99u) << "every number of 1..99 comes up";
+}
+
+TEST_F(KidLockTest, ShowKidsLockOffersTheProfilePageOnlyOnceTheGateIsPassed) {
+    CommonExtension::SetTextLookup([](const std::string& key) { return key == "LAUNCHER_PROFILE" ? "Open the profiles?" : key; });
+    std::vector<std::pair<std::string, SchemeMsgType>> asked;
+    YesNoPopupAttacher::showMessageToOpenUrl = [&](const std::string& message, SchemeMsgType type) { asked.emplace_back(message, type); };
+    SceneObject& canvas = Canvas2D("Canvas");
+    ButtonBelow(canvas, "Parents").AddComponent<ShowKidsLock>();
+    Engine::RunFrame();
+
+    Click("Canvas/Parents");
+    ASSERT_TRUE(WaitActive(grid));
+    Click(closeButton);
+    Engine::RunFrame();
+    EXPECT_TRUE(asked.empty()) << "a closed gate offers nothing";
+
+    Random::QueueDraws(PositionsOf({{42, 7, 19}}));
+    Click("Canvas/Parents");
+    ASSERT_TRUE(WaitActive(grid));
+    for (int n : {7, 19, 42}) Tap(n);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "Open the profiles?");
+    EXPECT_EQ(asked[0].second, SchemeMsgType::Profile);
 }
 
 TEST_F(KidLockTest, HintSpeaksTheCurrentLanguageUnlessTheTextTableHasIt) {
