@@ -18,5 +18,6 @@ void ShowKidsLock::OnClick() { KidLockPopup::ShowKidsLockPopup(&ShowKidsLock::On
 
 // The application manager's question-then-open operation, reached as the launcher buttons reach it.
 void ShowKidsLock::OnKidsUnlock(bool passed) {
-    if (passed && YesNoPopupAttacher::showMessageToOpenUrl) YesNoPopupAttacher::showMessageToOpenUrl(CommonExtension::ToLocalizedText("LAUNCHER_PROFILE"), SchemeMsgType::Profile);
+    if (!passed || !YesNoPopupAttacher::showMessageToOpenUrl) return;
+    YesNoPopupAttacher::showMessageToOpenUrl(CommonExtension::ToLocalizedText("LAUNCHER_PROFILE"), SchemeMsgType::Profile);
 }
