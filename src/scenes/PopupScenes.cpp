@@ -11,6 +11,7 @@
 #include "engine/widgets/Text.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "ui/BackButtonKeyBinding.h"
+#include "ui/KidLockPopup.h"
 #include "ui/LoadingIndicator.h"
 #include "ui/LoadingPopup.h"
 #include "ui/MessageBoxPopup.h"
@@ -31,6 +32,8 @@ constexpr Color yesGreen{0.27f, 0.72f, 0.35f, 1};
 constexpr Color noCoral{0.93f, 0.38f, 0.36f, 1};
 constexpr Color settingsBlue{0.24f, 0.53f, 0.95f, 1};
 constexpr Color white{1, 1, 1, 1};
+// One clear colour per number button, so the three read apart at a glance.
+constexpr Color numberColors[] = {{0.24f, 0.53f, 0.95f, 1}, {0.27f, 0.68f, 0.35f, 1}, {0.58f, 0.38f, 0.85f, 1}};
 
 constexpr const char* checkMark = "\u2714";
 constexpr const char* crossMark = "\u2716";
@@ -221,6 +224,46 @@ void BuildLoadingPopupScene() {
     }
 }
 
+// The kid lock: a hint on top, three big round number buttons in a row, and a round close button
+// in the card's corner. The numbers are large enough for an adult to read all three at once.
+void BuildKidsLockPopupScene() {
+    AddEventSystem();
+    SceneObject& root = PopupCanvas("KidsLockPopup", 1000);
+    auto& gate = root.AddComponent<KidLockPopup>();
+    Veil(root);
+    RectTransform* panelRect = nullptr;
+    SceneObject& panel = Card(root, {920, 520}, &panelRect);
+
+    Text& hint = Label(panel, "Hint", KidLockPopup::HintText(), 36, ink, TextAnchor::MiddleCenter);
+    hint.Object().GetComponent<RectTransform>()->Stretch(140, 40, 140, 360);
+    hint.bestFit = true;
+    hint.minFontSize = 20;
+
+    constexpr float numberSize = 210;
+    constexpr float numberSpacing = 270;
+    RectTransform* gridRect = nullptr;
+    SceneObject& grid = Node("ButtonGrid", &panel, &gridRect);
+    gridRect->Place({0.5f, 0.5f}, {0, 60}, {numberSpacing * 2 + numberSize, numberSize});
+    gate.buttongrid = &grid;
+    for (int i = 0; i < KidLockPopup::numberCount; ++i) {
+        const float x = static_cast<float>(i - 1) * numberSpacing;
+        Button& number = PillButton(grid, "NumberButton" + std::to_string(i), numberColors[i % 3], "", 110, {0.5f, 0.5f}, {x, 0},
+                                    {numberSize, numberSize});
+        WeakRef<KidLockPopup> target(&gate);
+        WeakRef<SceneObject> own(&number.Object());
+        number.onClick.Add([target, own] {
+            KidLockPopup* lock = target.Get();
+            SceneObject* button = own.Get();
+            if (lock && button) lock->OnButtonNumberCheck(*button);
+        });
+        gate.numberTextArray.emplace_back(number.Object().Find("Label")->GetComponent<Text>());
+    }
+
+    Button& close = PillButton(panel, "CloseButton", noCoral, crossMark, 48, {1, 0}, {-28, 28}, {96, 96});
+    close.onClick.Add(&gate, &KidLockPopup::OnClose);
+    close.Object().AddComponent<BackButtonKeyBinding>();
+}
+
 // The managed popups fill their parent canvas, so the veil covers the scene below.
 SceneObject& ManagedPopup(const std::string& name, SceneObject* parent, Text** text) {
     RectTransform* rect = nullptr;
@@ -277,4 +320,5 @@ void RegisterPopupScenes() {
     SceneManager::Register(MessageBoxPopup::SceneName, [](Scene&) { BuildMessagePopupScene(); });
     SceneManager::Register(WifiMessageBoxPopup::SceneName, [](Scene&) { BuildWifiMessagePopupScene(); });
     SceneManager::Register(LoadingPopup::SceneName, [](Scene&) { BuildLoadingPopupScene(); });
+    SceneManager::Register(KidLockPopup::SceneName, [](Scene&) { BuildKidsLockPopupScene(); });
 }

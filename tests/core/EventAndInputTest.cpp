@@ -89,3 +89,23 @@ TEST(RandomTest, RangeStaysInBoundsAndCountsDraws) {
     EXPECT_EQ(Random::Range(3, 3), 3);
     EXPECT_EQ(Random::DrawCount(), 1000u) << "an empty range draws nothing";
 }
+
+TEST(RandomTest, QueuedNumbersAnswerInOrderUntilOneDoesNotFit) {
+    Random::Seed(7);
+    const int first = Random::Range(0, 5);
+    const int second = Random::Range(0, 5);
+
+    Random::Seed(7);
+    Random::QueueDraws({4, 0, 15, 3});
+    EXPECT_EQ(Random::Range(0, 5), 4);
+    EXPECT_EQ(Random::Range(0, 1), 0);
+    EXPECT_EQ(Random::DrawCount(), 2u) << "a queued answer counts as a draw";
+    // 15 does not fit [0, 5): the rest of the queue goes and the generator answers, untouched by
+    // the queued answers before.
+    EXPECT_EQ(Random::Range(0, 5), first);
+    EXPECT_EQ(Random::Range(0, 5), second);
+
+    Random::QueueDraws({3});
+    Random::Seed(7);
+    EXPECT_EQ(Random::Range(0, 5), first) << "seeding drops what was queued";
+}

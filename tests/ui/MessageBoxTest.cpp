@@ -178,6 +178,8 @@ TEST_F(PopupTest, ScreenshotsOfEveryPopupScene) {
         {"WifiMessagePopupScene-ko.png", [] { WifiMessageBoxPopup::Show(nullptr, nullptr); }, "WifiMessagePopup/Panel", LocalizedTextManager::Korean},
         {"WifiMessagePopupScene-zh.png", [] { WifiMessageBoxPopup::Show(nullptr, nullptr); }, "WifiMessagePopup/Panel", LocalizedTextManager::ChineseSimplified},
         {"LoadingPopupScene.png", [] { LoadingPopup::Show(nullptr); }, "LoadingPopup/Panel", LocalizedTextManager::English},
+        {"KidsLockPopupScene-en.png", [] { KidLockPopup::ShowKidsLockPopup(nullptr); }, "KidsLockPopup/Panel", LocalizedTextManager::English},
+        {"KidsLockPopupScene-ko.png", [] { KidLockPopup::ShowKidsLockPopup(nullptr); }, "KidsLockPopup/Panel", LocalizedTextManager::Korean},
     };
     for (const Shot& shot : shots) {
         SetUp();

@@ -18,6 +18,7 @@
 #include "masterdata/LocalizedTextManager.h"
 #include "scenes/PopupScenes.h"
 #include "ui/BackButtonKeyBinding.h"
+#include "ui/KidLockPopup.h"
 #include "ui/LoadingPopup.h"
 #include "ui/MessageBoxPopup.h"
 #include "ui/WifiMessageBoxPopup.h"
@@ -44,6 +45,7 @@ protected:
         MessageBoxPopup::message.clear();
         WifiMessageBoxPopup::onClickOption = WifiMessageBoxPopup::onClickClose = nullptr;
         LoadingPopup::onLoadedAction = nullptr;
+        KidLockPopup::kidsUnlock = nullptr;
         LocalizedTextManager::SetLanguage(LocalizedTextManager::English);
         renderer = Renderer::CreateOffscreen(1280, 720);
         Display::Set(renderer.get(), nullptr);

@@ -1,7 +1,12 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/Log.h"
+
+#include <deque>
+
 namespace {
 std::uint64_t draws = 0;
+std::deque<int> queued;
 }
 
 std::mt19937& Random::Generator() {
@@ -12,6 +17,13 @@ std::mt19937& Random::Generator() {
 int Random::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     ++draws;
+    if (!queued.empty()) {
+        const int next = queued.front();
+        queued.pop_front();
+        if (next >= minInclusive && next < maxExclusive) return next;
+        Log::Warning("queued number {} does not fit [{}, {}): the queue is dropped", next, minInclusive, maxExclusive);
+        queued.clear();
+    }
     std::uniform_int_distribution<int> distribution(minInclusive, maxExclusive - 1);
     return distribution(Generator());
 }
@@ -25,6 +37,9 @@ float Random::Value() {
 void Random::Seed(std::uint32_t seed) {
     Generator().seed(seed);
     draws = 0;
+    queued.clear();
 }
 
 std::uint64_t Random::DrawCount() { return draws; }
+
+void Random::QueueDraws(std::vector<int> numbers) { queued.assign(numbers.begin(), numbers.end()); }
