@@ -223,6 +223,7 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
         Publish("master_data_dev.bytes", c.database);
         const int requestsBefore = Requests("master_data_dev.bytes");
         if (c.local == Local::Old) WriteFile("data/master_data_dev.bytes", oldDatabase);
+        WriteFile("data/master_data_dev.bytes.download", "left by a run that ended while checking");
 
         Synchronise();
         ++generation;
