@@ -185,10 +185,11 @@ TEST_F(WebRequestManagerTest, TransportDestroyedWhileRequestRunsCallsNothing) {
 TEST_F(WebRequestManagerTest, SecondTransportRemovesTheObjectItIsOn) {
     auto& first = MakeTransport();
     auto& secondObject = SceneObject::Create("Second");
+    const WeakRef<SceneObject> second(&secondObject);
     secondObject.AddComponent<WebRequestManager>();
+    EXPECT_FALSE(second) << "gone at once";
     Engine::RunFrame();
     EXPECT_EQ(WebRequestManager::instance, &first);
-    EXPECT_TRUE(secondObject.IsDestroyed());
     EXPECT_EQ(FindObjectsOfType<WebRequestManager>(IncludeInactive::Yes).size(), 1u);
 }
 
