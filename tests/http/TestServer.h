@@ -24,6 +24,10 @@ public:
         port = server->bind_to_any_port("127.0.0.1");
         // The socket listens from the bind on; connections wait in its backlog until the loop runs.
         thread = std::thread([this] { server->listen_after_bind(); });
+        // cpp-httplib's stop() does nothing until the loop runs, and a join would then wait for ever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!server->is_running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void Stop() {
         if (thread.joinable()) {

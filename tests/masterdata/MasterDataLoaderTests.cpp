@@ -58,8 +58,6 @@ protected:
             Answer(request.matches[1], response);
         });
         server.Start();
-        // A stop asked for before the serving loop runs would be lost, and TearDown would wait for ever.
-        while (!server.Http().is_running()) std::this_thread::sleep_for(1ms);
         WriteFile("resources/AssetbundleSettings.json",
                   R"({"settingsInfos": [], "masterDataDownloadUri": ")" + server.Url("/md") + R"("})");
         Resources::SetBuiltInFolder(folder / "resources");
@@ -257,8 +255,6 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
 TEST_F(MasterDataLoaderTest, OfflineStartShowsTheBoxAndGoesOnWithTheLocalFile) {
     TestServer gone;
     gone.Start();
-    // A stop asked for before the serving loop runs would be lost.
-    while (!gone.Http().is_running()) std::this_thread::sleep_for(1ms);
     const std::string closed = gone.Url("/md");
     gone.Stop();
     WriteFile("resources/AssetbundleSettings.json", R"({"settingsInfos": [], "masterDataDownloadUri": ")" + closed + R"("})");

@@ -68,8 +68,6 @@ protected:
             response.set_content(answer.body, "application/json");
         });
         server.Start();
-        // A stop that comes before the loop runs would be missed and the join would wait for ever.
-        while (!server.Http().is_running()) std::this_thread::sleep_for(1ms);
         savedUrls = WebRequestManager::defaultUrls;
         WebRequestManager::defaultUrls = {{"dev", server.Url("")},
                                           {"alpha", server.Url("/alpha")},
