@@ -1,5 +1,7 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/DevProtocol.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -97,3 +99,5 @@ Result<int> DevServer::Bind(int port) {
 void DevServer::Run() { server->listen_after_bind(); }
 
 void DevServer::Stop() { server->stop(); }
+
+void DevServer::RegisterProtocolRoutes(DevProtocol& protocol) { protocol.Register(*server); }

@@ -13,6 +13,7 @@
 namespace httplib {
 class Server;
 }
+class DevProtocol;
 
 class DevServer {
 public:
@@ -27,8 +28,8 @@ public:
     // GET and HEAD of every regular file under `root` (symbolic links only when their target is
     // inside too); 404 for anything else, including every path that would leave the folder.
     Status RegisterFileRoutes(const std::filesystem::path& root);
-    // The protocol endpoints; none yet.
-    void RegisterProtocolRoutes() {}
+    // The protocol endpoints, answered by `protocol` (which must outlive the serving).
+    void RegisterProtocolRoutes(DevProtocol& protocol);
 
     // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
     Result<int> Bind(int port);
