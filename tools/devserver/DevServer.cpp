@@ -1,5 +1,6 @@
 #include "devserver/DevServer.h"
 
+#include "devserver/DevProtocol.h"
 #include "devserver/GuardedHttpServer.h"
 
 #include <httplib.h>
@@ -103,3 +104,5 @@ void DevServer::Run() { server->listen_after_bind(); }
 void DevServer::Stop() { server->stop(); }
 
 httplib::Server& DevServer::Http() { return *server; }
+
+void DevServer::RegisterProtocolRoutes(DevProtocol& protocol) { protocol.Register(*server); }
