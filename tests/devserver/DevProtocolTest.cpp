@@ -55,12 +55,6 @@ protected:
         ASSERT_TRUE(bound) << bound.Error();
         port = *bound;
         thread = std::thread([this] { server->Run(); });
-        // httplib's stop() does nothing before the listening loop runs: wait for it, so a restart
-        // right after a start cannot leave the loop running for ever.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!server->Http().is_running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(server->Http().is_running());
     }
     void Stop() {
         if (server) server->Stop();

@@ -63,6 +63,21 @@ protected:
 };
 }  // namespace
 
+// A stop may come at any moment of the start, also before the serving loop runs.
+TEST(DevServerStopTest, AStopRightAfterTheStartEndsTheServer) {
+    for (int round = 0; round < 50; ++round) {
+        DevServer server;
+        ASSERT_TRUE(server.Bind(0));
+        std::thread serving([&server] { server.Run(); });
+        server.Stop();
+        auto joined = std::async(std::launch::async, [&serving] { serving.join(); });
+        if (joined.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the server still serves after Stop (round " << round << ")";
+            std::_Exit(1);  // the serving thread cannot be joined
+        }
+    }
+}
+
 TEST_F(DevServerTest, ServesFilesWithTheirLengthForGetAndHead) {
     auto get = client->Get("/Desktop/twinkle");
     ASSERT_TRUE(get);

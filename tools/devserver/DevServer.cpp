@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,9 +100,19 @@ Result<int> DevServer::Bind(int port) {
 
 void DevServer::SetHeaderDeadline(std::chrono::milliseconds deadline) { server->SetHeaderDeadline(deadline); }
 
-void DevServer::Run() { server->listen_after_bind(); }
+void DevServer::Run() {
+    running = true;
+    if (!stopped) server->listen_after_bind();
+    running = false;
+}
 
-void DevServer::Stop() { server->stop(); }
+// httplib's stop() does nothing before its loop runs, so a Stop that comes while Run is starting
+// waits for the loop (or for Run to give up), and one that comes before Run keeps Run from serving.
+void DevServer::Stop() {
+    stopped = true;
+    while (running && !server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server->stop();
+}
 
 httplib::Server& DevServer::Http() { return *server; }
 

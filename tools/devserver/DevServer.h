@@ -7,6 +7,7 @@
 
 #include "engine/core/Result.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -40,7 +41,7 @@ public:
 
     // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
     Result<int> Bind(int port);
-    // Serves until Stop(); call after Bind.
+    // Serves until Stop() (which may come at any time, also before Run starts); call after Bind.
     void Run();
     void Stop();
 
@@ -53,4 +54,6 @@ public:
 
 private:
     std::unique_ptr<GuardedHttpServer> server;
+    std::atomic<bool> running{false};  // Run is between its start and its end
+    std::atomic<bool> stopped{false};
 };
