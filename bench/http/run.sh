@@ -19,7 +19,7 @@ mkdir -p "$work/publish" "$work/out"
 head -c $((200 << 20)) /dev/urandom > "$work/publish/bundle"
 hash="$(xxhsum -H2 "$work/publish/bundle" 2>/dev/null | cut -d' ' -f1)"
 
-"$build/tools/devserver/songs-devserver" --port 0 --root "$work/publish" > "$work/server.log" &
+"$build/tools/devserver/songs-devserver" --port 0 --root "$work/publish" --accounts "$work/accounts.sqlite" > "$work/server.log" &
 server_pid=$!
 for _ in $(seq 50); do grep -q "serving" "$work/server.log" 2>/dev/null && break; sleep 0.1; done
 url="$(grep -o 'http://[^ ]*' "$work/server.log")bundle"
