@@ -1,7 +1,9 @@
 #include "devserver/DevProtocol.h"
 
-#include "devserver/ProtocolCodes.h"
 #include "engine/core/JsonReader.h"
+// The wire codes have one definition, shared with the application (the enumerations only).
+#include "net/ErrCode.h"
+#include "net/MsgType.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
