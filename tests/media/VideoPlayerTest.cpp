@@ -298,6 +298,42 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
     }
 }
 
+TEST_F(VideoPlayerTest, RequestsWhilePreparingApplyOnceItIsPrepared) {
+    struct Case {
+        const char* what;
+        std::function<void()> whilePreparing;
+        bool playing;
+        double time;
+        double length;
+    };
+    const Case cases[] = {
+        {"pause", [&] { player->Pause(); }, false, 0.0, 3.0},
+        {"seek", [&] { player->SetTime(2.0); }, true, 2.0, 3.0},
+        {"another clip: only the latest plays", [&] { player->SetClip(WholeFile(ClipFile("silent.mp4"))); player->Play(); },
+         true, 0.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepared = 0;
+        player->SetClip(WholeFile(ClipFile("sound.mp4")));
+        player->Play();
+        c.whilePreparing();
+        ASSERT_TRUE(RunUntil([&] { return prepared > 0 && image->Shown(); }));
+        EXPECT_NEAR(image->Shown()->Seconds(), c.time, 1.0 / 30) << "the first picture";
+        Engine::RunFrames(5);
+        EXPECT_EQ(prepared, 1);
+        EXPECT_EQ(player->IsPlaying(), c.playing);
+        EXPECT_NEAR(player->Length(), c.length, 0.1);
+    }
+    prepared = 0;
+    player->Play();
+    player->Stop();  // back while preparing
+    Engine::RunFrames(5);
+    EXPECT_EQ(prepared, 0) << "a stopped preparation completes nothing";
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {
     const int before = ThreadsOfThisProcess();
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
