@@ -44,6 +44,8 @@ constexpr int ioBufferBytes = 64 * 1024;
 // Compressed video read ahead while the frame queue is full, so the sound can go on being read
 // from a clip whose tracks are interleaved coarsely.
 constexpr std::size_t maxPendingPackets = 240;
+// How far before a seek's target pictures may be skipped while catching up, in seconds.
+constexpr double catchUpMargin = 0.5;
 // A clip whose pictures stop this long before its stated length is taken as truncated.
 constexpr double truncationTolerance = 0.5;
 
@@ -342,6 +344,9 @@ Status Worker::FinishInput() {
 
 Status Worker::DecodeVideo() {
     int code = 0;
+    // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
+    // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
+    video->skip_frame = lastPicture < seekTarget - catchUpMargin ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
         code = avcodec_send_packet(video, next);
