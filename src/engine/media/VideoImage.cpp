@@ -58,6 +58,7 @@ void VideoImage::Draw(Renderer& renderer, const Rect& rect) {
     if (!texture) return;
     ImageStyle style;
     style.tint = tint;
+    style.opaque = true;
     renderer.DrawImage(*texture, area, style);
 }
 
