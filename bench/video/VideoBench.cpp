@@ -120,18 +120,18 @@ int Play(const fs::path& clip) {
     player.Play();
     double firstFrameMs = -1;
     std::vector<double> offsets;  // shown picture minus clock, at each new picture
-    const VideoFrame* last = nullptr;
+    double lastShown = -1;  // by time: a new frame may reuse a freed one's address
     const auto frameTime = std::chrono::microseconds(16667);
     auto next = std::chrono::steady_clock::now();
     while (!over) {
         Engine::RunFrame();
         Display::DrawFrame();
-        if (image.Shown() && image.Shown().get() != last) {
-            last = image.Shown().get();
+        if (image.Shown() && image.Shown()->Seconds() != lastShown) {
+            lastShown = image.Shown()->Seconds();
             if (firstFrameMs < 0)
                 firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tapped).count();
             else
-                offsets.push_back(std::abs(last->Seconds() - player.Time()));
+                offsets.push_back(std::abs(lastShown - player.Time()));
         }
         next += frameTime;
         std::this_thread::sleep_until(next);
