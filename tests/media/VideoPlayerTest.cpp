@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -129,10 +130,13 @@ TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFrames
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));
     player->Play();
     ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; }));
-    EXPECT_EQ(player->Time(), 0.0) << "the clock starts with the first picture";
+    EXPECT_EQ(player->Time(), 0.0) << "the clock waits for the first picture";
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0; }));
+    const double start = player->Time();
+    EXPECT_NEAR(start, step, 1e-9) << "then starts from the beginning";
     for (int frame = 1; frame <= 45; ++frame) {
         Engine::RunFrame();
-        ASSERT_NEAR(player->Time(), frame * step, 1e-9) << "frame " << frame;
+        ASSERT_NEAR(player->Time(), start + frame * step, 1e-9) << "frame " << frame;
         if (image->Shown()) {
             EXPECT_LE(image->Shown()->Seconds(), player->Time() + 1e-6) << "never a frame from the future";
         }
@@ -143,10 +147,24 @@ TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFrames
     EXPECT_TRUE(player->IsPlaying());
 }
 
+TEST_F(VideoPlayerTest, EveryPictureIsShownWhenTheDecoderKeepsUp) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));  // 2 s at 30 pictures a second
+    player->Play();
+    std::set<double> shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+        Engine::RunFrame();
+        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(shown.size(), 60u);
+}
+
 TEST_F(VideoPlayerTest, PauseHoldsTimeAndPictureAndPlayGoesOn) {
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
     player->Play();
-    Engine::RunFrames(20);
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0.3; }));
     player->Pause();
     const double pausedAt = player->Time();
     ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; }));
@@ -229,6 +247,13 @@ TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
     const RenderColor middle = renderer->PixelAt(320, 180);
     EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the picture is on the screen";
     EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";
+    image->color = Color{0.5f, 0.5f, 0.5f, 1};  // half way through a fade
+    Display::DrawFrame();
+    const RenderColor faded = renderer->PixelAt(320, 180);
+    EXPECT_NEAR(faded.r, middle.r / 2, 2);
+    EXPECT_NEAR(faded.g, middle.g / 2, 2);
+    EXPECT_NEAR(faded.b, middle.b / 2, 2);
+    EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
 }
 
 TEST_F(VideoPlayerTest, AClipStoredInABundleIsReadInPlace) {

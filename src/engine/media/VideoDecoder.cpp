@@ -346,7 +346,8 @@ Status Worker::DecodeVideo() {
     int code = 0;
     // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
     // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
-    video->skip_frame = lastPicture < seekTarget - catchUpMargin ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    const bool catchingUp = seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
+    video->skip_frame = catchingUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
         code = avcodec_send_packet(video, next);
@@ -501,6 +502,16 @@ std::shared_ptr<VideoFrame> VideoDecoder::PeekFrame() {
 void VideoDecoder::PopFrame() {
     std::lock_guard lock(mailbox->mutex);
     if (!mailbox->frames.empty()) mailbox->frames.pop_front();
+}
+
+std::size_t VideoDecoder::QueuedFrames() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->frames.size();
+}
+
+bool VideoDecoder::ReadToEnd() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->ended;
 }
 
 bool VideoDecoder::Finished() {

@@ -44,6 +44,9 @@ public:
     // The next frame in order, or null when none is decoded yet.
     std::shared_ptr<VideoFrame> PeekFrame();
     void PopFrame();
+    std::size_t QueuedFrames();
+    // The clip was read to its end (frames may still be queued).
+    bool ReadToEnd();
     // The clip was read to its end and every frame taken.
     bool Finished();
     // Goes on from `seconds`, dropping every queued frame; sound goes on in `audio` (a fresh stream,

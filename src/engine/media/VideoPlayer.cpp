@@ -59,7 +59,7 @@ void VideoPlayer::Stop() {
     info = {};
     time = 0;
     pendingSeek.reset();
-    prepared = playing = playWhenPrepared = preparedEventDue = ended = frameShownSinceSeek = false;
+    prepared = playing = playWhenPrepared = preparedEventDue = ended = frameShownSinceSeek = clockRunning = false;
 }
 
 void VideoPlayer::SetTime(double seconds) {
@@ -71,7 +71,7 @@ void VideoPlayer::SetTime(double seconds) {
     }
     time = std::min(seconds, info.length);
     ended = false;
-    frameShownSinceSeek = false;
+    frameShownSinceSeek = clockRunning = false;
     StopSound();
     if (info.hasAudio) sound = std::make_shared<AudioStream>(VideoDecoder::audioStreamFrames);
     decoder->Seek(time, info.hasAudio ? sound : nullptr);
@@ -79,11 +79,11 @@ void VideoPlayer::SetTime(double seconds) {
 }
 
 bool VideoPlayer::UsesAudioClock() const {
-    return info.hasAudio && sound && soundTarget && !Time::FixedStep() && !sound->Drained();
+    return info.hasAudio && sound && soundTarget && !Time::FixedStep() && clockRunning && !sound->Drained();
 }
 
 void VideoPlayer::StartSound() {
-    if (info.hasAudio && sound && soundTarget) soundTarget->PlayStream(sound);
+    if (info.hasAudio && sound && soundTarget && clockRunning) soundTarget->PlayStream(sound);
 }
 
 void VideoPlayer::StopSound() {
@@ -132,9 +132,14 @@ void VideoPlayer::ReadReports() {
 
 void VideoPlayer::Advance() {
     if (!playing) return;
-    // The frame clock waits for the first picture after preparing or a seek, so a slow start
-    // never skips the beginning.
-    if (!UsesAudioClock() && !frameShownSinceSeek && !decoder->Finished()) return;
+    if (!clockRunning) {
+        // After preparing or a seek the clock (and the sound) starts once the decoder is a full
+        // queue ahead, so the first pictures are not skipped while its threads warm up.
+        if (!decoder->ReadToEnd() && (!frameShownSinceSeek || decoder->QueuedFrames() < VideoDecoder::maxQueuedFrames)) return;
+        clockRunning = true;
+        StartSound();
+        return;
+    }
     if (UsesAudioClock())
         time = sound->PlayedSeconds();
     else

@@ -7,8 +7,8 @@
 // Clock: with sound, the sound the mixer has played is the master clock and the picture follows
 // it; without sound (no audio track, no audio source, or the sound already played out) the frame
 // clock. With a fixed step (automation, tests) the frame clock always, so that every frame moves
-// the time by exactly one step. The frame clock starts once the first picture after preparing or a
-// seek is there. Each frame the player takes the latest decoded frame that is due
+// the time by exactly one step. After preparing or a seek either clock starts once the first
+// picture is shown and the decoder is a full queue ahead. Each frame the player takes the latest decoded frame that is due
 // and hands it to its video image; it never waits for the decoder.
 //
 // Events are raised on the main thread, in the player's update: prepared, end of clip (once per
@@ -86,4 +86,5 @@ private:
     bool ended = false;  // the end of this playthrough was reported
     bool failed = false;
     bool frameShownSinceSeek = false;
+    bool clockRunning = false;  // false from preparing or a seek until enough is decoded
 };
