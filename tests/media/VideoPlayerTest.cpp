@@ -306,6 +306,7 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
         {"index lost to truncation", WholeFile(CutCopy(ClipFile("index-at-end.mp4"), folder / "a.mp4", 0.5))},
         {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5))},
         {"compressed bundle entry", DeflatedEntry(folder / "bundle.zip", ClipFile("sound.mp4"))},
+        {"no picture track", WholeFile(ClipFile("sound-only.mp4"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
