@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -93,9 +97,9 @@ protected:
         player->Prepare();
         return RunUntil([&] { return prepared > 0 || !errors.empty(); }) && prepared == 1;
     }
-    // Frames until the image shows a frame other than `than`.
-    bool RunUntilNewFrame(const VideoFrame* than) {
-        return RunUntil([&] { return image->Shown() && image->Shown().get() != than; });
+    // Frames until the image shows a frame of another time.
+    bool RunUntilNewFrame(double than) {
+        return RunUntil([&] { return image->Shown() && image->Shown()->Seconds() != than; });
     }
 
     std::unique_ptr<Renderer> renderer;
@@ -168,14 +172,14 @@ TEST_F(VideoPlayerTest, PauseHoldsTimeAndPictureAndPlayGoesOn) {
     player->Pause();
     const double pausedAt = player->Time();
     ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; }));
-    const VideoFrame* held = image->Shown().get();
+    const double held = image->Shown()->Seconds();
     for (int i = 0; i < 30; ++i) {
         Engine::RunFrame();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_EQ(player->Time(), pausedAt);
-    EXPECT_EQ(image->Shown().get(), held);
+    EXPECT_EQ(image->Shown()->Seconds(), held);
     player->Play();
     Engine::RunFrames(10);
     EXPECT_NEAR(player->Time(), pausedAt + 10 * step, 1e-9);
@@ -395,3 +399,32 @@ TEST_F(VideoPlayerTest, DestroyingThePlayerOrItsPartnersMidDecodeIsClean) {
     Engine::RunFrame();
 }
 }  // namespace
+
+namespace {
+// A plain picture of one colour, as the decoder would hand one over.
+std::shared_ptr<VideoFrame> PlainFrame(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    AVFrame* frame = av_frame_alloc();
+    frame->width = 16;
+    frame->height = 9;
+    frame->format = AV_PIX_FMT_RGB24;
+    av_frame_get_buffer(frame, 0);
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            std::uint8_t* pixel = frame->data[0] + y * frame->linesize[0] + x * 3;
+            pixel[0] = r;
+            pixel[1] = g;
+            pixel[2] = b;
+        }
+    return std::make_shared<VideoFrame>(frame, 0.0);
+}
+}  // namespace
+
+TEST_F(VideoPlayerTest, EveryNewFrameIsConvertedEvenWhereAnOldOneLay) {
+    image->Show(PlainFrame(255, 0, 0));
+    Display::DrawFrame();
+    EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{255, 0, 0, 255}));
+    image->Show(PlainFrame(0, 0, 255));  // not drawn; the red frame goes, its memory free again
+    image->Show(PlainFrame(0, 255, 0));  // may be made where the red one lay
+    Display::DrawFrame();
+    EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{0, 255, 0, 255}));
+}

@@ -14,7 +14,10 @@ VideoImage::VideoImage() { color = Color{1, 1, 1, 1}; }
 
 VideoImage::~VideoImage() { sws_freeContext(scaler); }
 
-void VideoImage::Show(std::shared_ptr<const VideoFrame> frame) { shown = std::move(frame); }
+void VideoImage::Show(std::shared_ptr<const VideoFrame> frame) {
+    shown = std::move(frame);
+    ++shownNumber;
+}
 
 Rect VideoImage::Fitted(const Rect& rect) const {
     if (!shown || shown->Width() <= 0 || shown->Height() <= 0 || rect.width <= 0 || rect.height <= 0) return rect;
@@ -31,7 +34,7 @@ Rect VideoImage::Fitted(const Rect& rect) const {
 }
 
 Texture* VideoImage::Picture(int width, int height) {
-    if (picture && converted == shown.get() && picture->Width() == width && picture->Height() == height) return picture.get();
+    if (picture && convertedNumber == shownNumber && picture->Width() == width && picture->Height() == height) return picture.get();
     if (!picture || picture->Width() != width || picture->Height() != height) picture = Texture::Create(width, height);
     const AVFrame& frame = shown->Frame();
     scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
@@ -42,7 +45,7 @@ Texture* VideoImage::Picture(int width, int height) {
     if (!planes[0]) return nullptr;
     sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
     picture->PixelsChanged();
-    converted = shown.get();
+    convertedNumber = shownNumber;
     ++conversions;
     return picture.get();
 }

@@ -34,7 +34,10 @@ private:
 
     std::shared_ptr<const VideoFrame> shown;
     std::shared_ptr<Texture> picture;
-    const VideoFrame* converted = nullptr;  // the frame `picture` holds
+    // Which frame `picture` holds, by the order frames were shown (a new frame may be made where a
+    // released one lay, so its address says nothing).
+    std::uint64_t shownNumber = 0;
+    std::uint64_t convertedNumber = 0;
     SwsContext* scaler = nullptr;
     std::uint64_t conversions = 0;
 };
