@@ -128,6 +128,10 @@ TEST_F(VideoPlayerTest, PreparesWithTheLengthAndShowsItInTheSceneDump) {
     EXPECT_EQ(dump["isPlaying"], false);
     EXPECT_EQ(dump["time"], 0.0);
     EXPECT_NEAR(dump["length"].get<double>(), 3.0, 0.1);
+
+    player->Prepare();
+    Engine::RunFrame();
+    EXPECT_EQ(prepared, 2) << "preparing a prepared clip tells its completion again";
 }
 
 TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFramesFollow) {
@@ -205,7 +209,7 @@ TEST_F(VideoPlayerTest, SettingTheTimeSeeksPausedOrPlaying) {
 }
 
 TEST_F(VideoPlayerTest, TheEndOfTheClipIsReportedOnceAndPlayStartsOver) {
-    for (const char* name : {"silent.mp4", "sound.mp4"}) {
+    for (const char* name : {"silent.mp4", "sound.mp4", "variable-rate.mp4"}) {
         SCOPED_TRACE(name);
         prepared = ends = 0;
         ASSERT_TRUE(Prepare(WholeFile(ClipFile(name))));
