@@ -74,8 +74,7 @@ void VideoPlayer::SetTime(double seconds) {
     frameShownSinceSeek = clockRunning = false;
     StopSound();
     if (info.hasAudio) sound = std::make_shared<AudioStream>(VideoDecoder::audioStreamFrames);
-    decoder->Seek(time, info.hasAudio ? sound : nullptr);
-    if (playing) StartSound();
+    decoder->Seek(time, info.hasAudio ? sound : nullptr);  // the sound starts again with the clock
 }
 
 bool VideoPlayer::UsesAudioClock() const {
