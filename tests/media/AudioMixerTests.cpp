@@ -323,3 +323,59 @@ TEST(GeneratedSounds, ClickAndToggleAreShortCleanSounds) {
     }
     EXPECT_EQ(GeneratedSounds::Click(), GeneratedSounds::Click());  // made once
 }
+
+TEST(AudioMixer, AStreamPlaysAsItIsWrittenAndResumesWhereItWasStopped) {
+    Mixer m;
+    m->SetCapture(true);
+    auto stream = std::make_shared<AudioStream>(4800);
+    std::vector<float> ramp(2 * 4800);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i / 2) / 4800.0f;
+    EXPECT_EQ(stream->Write(ramp.data(), 4800), 4800u);
+    EXPECT_EQ(stream->Write(ramp.data(), 1), 0u) << "a full ring takes nothing more";
+    stream->SetStartSeconds(2.0);
+
+    m->PlayStream(m.source, stream);
+    m->Advance(0.05);  // 2400 frames
+    EXPECT_EQ(stream->PlayedFrames(), 2400u);
+    EXPECT_DOUBLE_EQ(stream->PlayedSeconds(), 2.05);
+    EXPECT_FLOAT_EQ(LeftAt(*m.mixer, 0.025), 0.25f);
+    m->Stop(m.source);
+    m->Advance(0.05);
+    EXPECT_EQ(stream->PlayedFrames(), 2400u) << "a stopped stream is not played on";
+    m->ClearCaptured();
+    m->PlayStream(m.source, stream);
+    m->Advance(0.01);
+    EXPECT_FLOAT_EQ(LeftAt(*m.mixer, 0), 0.5f) << "it resumes where it stopped";
+
+    m->Advance(0.1);  // the writer is behind: silence, and the clock waits
+    EXPECT_EQ(stream->PlayedFrames(), 4800u);
+    EXPECT_TRUE(m->IsPlaying(m.source));
+    stream->Finish();
+    m->Advance(frameTime);
+    EXPECT_FALSE(m->IsPlaying(m.source)) << "a finished stream ends once drained";
+}
+
+TEST(AudioMixer, TheAudioThreadNeverAllocatesNorReleasesAStream) {
+    auto mixer = AudioMixer::CreateNull();
+    std::weak_ptr<AudioStream> drained, stopped;
+    {
+        auto first = std::make_shared<AudioStream>(100);
+        first->Finish();
+        drained = first;
+        const AudioSourceId a = mixer->CreateSource();
+        mixer->PlayStream(a, std::move(first));
+        auto second = std::make_shared<AudioStream>(100);
+        stopped = second;
+        const AudioSourceId b = mixer->CreateSource();
+        mixer->PlayStream(b, std::move(second));
+        mixer->Stop(b);
+    }
+    const AllocationCount counted = RenderOnAudioThread(*mixer, 1024);
+    EXPECT_EQ(counted.allocations, 0);
+    EXPECT_EQ(counted.releases, 0);
+    EXPECT_FALSE(drained.expired());
+    EXPECT_FALSE(stopped.expired());
+    mixer->Advance(0);
+    EXPECT_TRUE(drained.expired()) << "released on the main thread once collected";
+    EXPECT_TRUE(stopped.expired());
+}

@@ -71,7 +71,21 @@ void AudioMixer::Play(AudioSourceId source) {
     Command play{.kind = Command::Kind::Play, .source = source, .value = state.volume, .generation = state.generation};
     if (state.playing) {
         play.clip = state.clip.get();
-        play.token = Hold(state.clip);
+        play.token = Hold({state.clip, nullptr});
+    }
+    Post(play);
+}
+
+void AudioMixer::PlayStream(AudioSourceId source, std::shared_ptr<AudioStream> stream) {
+    auto found = sources.find(source);
+    if (found == sources.end()) return;
+    SourceState& state = found->second;
+    state.generation = nextGeneration++;
+    state.playing = stream != nullptr;
+    Command play{.kind = Command::Kind::Play, .source = source, .value = state.volume, .generation = state.generation};
+    if (stream) {
+        play.stream = stream.get();
+        play.token = Hold({nullptr, std::move(stream)});
     }
     Post(play);
 }
@@ -98,14 +112,14 @@ void AudioMixer::PlayOneShot(AudioSourceId source, std::shared_ptr<const AudioCl
     Post({.kind = Command::Kind::OneShot,
           .source = source,
           .clip = sound,
-          .token = Hold(std::move(clip)),
+          .token = Hold({std::move(clip), nullptr}),
           .value = volumeScale,
           .sourceVolume = found->second.volume});
 }
 
-AudioMixer::VoiceToken AudioMixer::Hold(std::shared_ptr<const AudioClip> clip) {
+AudioMixer::VoiceToken AudioMixer::Hold(Held sound) {
     const VoiceToken token = nextToken++;
-    held.emplace(token, std::move(clip));
+    held.emplace(token, std::move(sound));
     return token;
 }
 
@@ -122,7 +136,7 @@ void AudioMixer::Collect() {
         dropped.clear();
     }
     for (const Dropped& d : collecting) {
-        held.erase(d.token);  // the clip's last holder may be here: released on the main thread
+        held.erase(d.token);  // the sound's last holder may be here: released on the main thread
         if (d.generation == 0) continue;
         auto found = sources.find(d.source);
         if (found != sources.end() && found->second.generation == d.generation) found->second.playing = false;
@@ -179,8 +193,8 @@ void AudioMixer::Apply(const Command& c) {
             break;
         case Command::Kind::Play: {
             DropVoices(c.source, false);
-            if (!c.clip) break;
-            const Voice voice{c.source, c.clip, c.token, 0, 1, c.value, c.generation};
+            if (!c.clip && !c.stream) break;
+            const Voice voice{c.source, c.clip, c.stream, c.token, 0, 1, c.value, c.generation};
             for (Voice& v : voices)
                 if (v.source == c.source) v.volume = c.value;
             if (MakeRoom())
@@ -194,7 +208,7 @@ void AudioMixer::Apply(const Command& c) {
             DropVoices(c.source, true);
             break;
         case Command::Kind::OneShot: {
-            const Voice voice{c.source, c.clip, c.token, 0, c.value, c.sourceVolume, 0};
+            const Voice voice{c.source, c.clip, nullptr, c.token, 0, c.value, c.sourceVolume, 0};
             if (MakeRoom())
                 voices.push_back(voice);
             else
@@ -216,14 +230,20 @@ void AudioMixer::Render(float* out, int frames) {
     std::size_t ended = 0;
     for (Voice& v : voices) {
         const float gain = v.scale * v.volume;
-        const std::span<const float> samples = v.clip->Samples();
-        const std::int64_t count = std::min<std::int64_t>(frames, v.clip->Frames() - v.position);
-        const float* from = samples.data() + v.position * channels;
-        for (std::int64_t i = 0; i < count * channels; ++i) out[i] += from[i] * gain;
-        v.position += count;
-        if (v.position >= v.clip->Frames()) playedOut[ended++] = {v.source, v.generation, v.token};
+        if (v.stream) {
+            v.stream->MixInto(out, static_cast<std::size_t>(frames), gain);
+            v.done = v.stream->Drained();
+        } else {
+            const std::span<const float> samples = v.clip->Samples();
+            const std::int64_t count = std::min<std::int64_t>(frames, v.clip->Frames() - v.position);
+            const float* from = samples.data() + v.position * channels;
+            for (std::int64_t i = 0; i < count * channels; ++i) out[i] += from[i] * gain;
+            v.position += count;
+            v.done = v.position >= v.clip->Frames();
+        }
+        if (v.done) playedOut[ended++] = {v.source, v.generation, v.token};
     }
-    std::erase_if(voices, [](const Voice& v) { return v.position >= v.clip->Frames(); });
+    std::erase_if(voices, [](const Voice& v) { return v.done; });
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(frames) * channels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     activeVoices.store(static_cast<int>(voices.size()), std::memory_order_relaxed);
 

@@ -2,7 +2,8 @@
 // A small software mixer for interface sounds and video soundtracks.
 //
 // Sources are channels with a volume and one clip of their own ("normal" playback: Play starts the
-// clip from the beginning, restarting it if it plays). One-shots are fire-and-forget voices on a
+// clip from the beginning, restarting it if it plays), or a stream written while it plays (a
+// video's soundtrack; PlayStream). One-shots are fire-and-forget voices on a
 // source: they overlap each other and the source's clip, scaled by the source's volume, and Stop
 // ends them too.
 //
@@ -11,14 +12,15 @@
 // output); the render side reports the voices it dropped back the same way, so "is playing" turns
 // false once the clip has really been played out, with either output.
 //
-// The render side never allocates and never releases a clip: the main thread holds every clip it
-// handed over until the render side has reported dropping its voice (played out, stopped,
+// The render side never allocates and never releases a clip or a stream: the main thread holds
+// every clip and stream it handed over until the render side has reported dropping its voice (played out, stopped,
 // evicted or refused), and releases it when it collects that report. Commands carry plain
 // pointers, the voices fit in a fixed room, and the report queue has room reserved by the main
 // thread for every clip it holds.
 
 #include "engine/core/Result.h"
 #include "engine/media/AudioClip.h"
+#include "engine/media/AudioStream.h"
 
 #include <array>
 #include <atomic>
@@ -63,7 +65,10 @@ public:
     float Volume(AudioSourceId source) const;
     // Plays the source's clip from the start (nothing without a clip).
     void Play(AudioSourceId source);
-    // Ends the source's clip and its one-shots.
+    // Plays `stream` in place of the source's clip, from where its reader stands (playing the same
+    // stream again after Stop resumes it). It plays until stopped or drained.
+    void PlayStream(AudioSourceId source, std::shared_ptr<AudioStream> stream);
+    // Ends the source's clip (or stream) and its one-shots.
     void Stop(AudioSourceId source);
     // True from Play until the clip has played out or is stopped; one-shots do not count.
     bool IsPlaying(AudioSourceId source);
@@ -91,6 +96,7 @@ private:
         enum class Kind { Play, Stop, OneShot, Volume, Destroy } kind;
         AudioSourceId source = 0;
         const AudioClip* clip = nullptr;  // held alive by `held` under `token`
+        AudioStream* stream = nullptr;    // likewise
         VoiceToken token = 0;
         float value = 1;         // Volume and Play: the source's volume; OneShot: the scale
         float sourceVolume = 1;  // OneShot: the source's volume
@@ -110,17 +116,23 @@ private:
     };
     struct Voice {  // render side
         AudioSourceId source;
-        const AudioClip* clip;
+        const AudioClip* clip;  // or null for a stream
+        AudioStream* stream;
         VoiceToken token;
         std::int64_t position = 0;
         float scale = 1;   // a one-shot's own volume scale
         float volume = 1;  // the source's volume
         std::uint64_t generation = 0;  // 0 for a one-shot
+        bool done = false;             // played out in this mix
+    };
+    struct Held {
+        std::shared_ptr<const AudioClip> clip;
+        std::shared_ptr<AudioStream> stream;
     };
 
     explicit AudioMixer(AudioOutputKind kind);
-    // Hands the clip to the render side under a new token; the clip stays held until collected.
-    VoiceToken Hold(std::shared_ptr<const AudioClip> clip);
+    // Hands a clip or stream to the render side under a new token; it stays held until collected.
+    VoiceToken Hold(Held sound);
     void Post(const Command& command);
     void Collect();
     // Render side, with queueMutex held.
@@ -140,8 +152,8 @@ private:
     std::vector<float> captured;
     std::vector<float> scratch;
 
-    // Main thread: every clip handed to the render side and not yet reported dropped.
-    std::unordered_map<VoiceToken, std::shared_ptr<const AudioClip>> held;
+    // Main thread: every clip and stream handed to the render side and not yet reported dropped.
+    std::unordered_map<VoiceToken, Held> held;
     VoiceToken nextToken = 1;
     std::vector<Dropped> collecting;
 

@@ -31,6 +31,11 @@ void AudioSource::Play() {
     AudioOutput::Mixer().Play(id);
 }
 
+void AudioSource::PlayStream(std::shared_ptr<AudioStream> stream) {
+    const AudioSourceId id = Channel();
+    AudioOutput::Mixer().PlayStream(id, std::move(stream));
+}
+
 void AudioSource::Stop() {
     if (channel == 0 || generation != AudioOutput::Generation()) return;
     AudioOutput::Mixer().Stop(channel);

@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/AudioMixer.h"
+#include "engine/media/AudioStream.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,9 @@ public:
     void SetVolume(float value);
 
     void Play();
+    // Plays a stream written while it plays (a video's soundtrack) in place of the clip; playing
+    // the same stream again after Stop resumes it where it was.
+    void PlayStream(std::shared_ptr<AudioStream> stream);
     void Stop();
     void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
     bool IsPlaying();

@@ -35,10 +35,10 @@ std::uint32_t Argb(RenderColor c) {
     return (0xFFu << 24) | (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
 }
 
-void Modulate(SDL_Surface* surface, RenderColor tint) {
+void Modulate(SDL_Surface* surface, RenderColor tint, bool opaque) {
     SDL_SetSurfaceColorMod(surface, tint.r, tint.g, tint.b);
     SDL_SetSurfaceAlphaMod(surface, tint.a);
-    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceBlendMode(surface, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
 }  // namespace
 
@@ -164,7 +164,7 @@ void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& st
             break;
     }
     if (from.w <= 0 || from.h <= 0) return;
-    Modulate(source, style.tint);
+    Modulate(source, style.tint, style.opaque);
     SDL_BlitSurface(source, &from, frame, &to);
 }
 

@@ -29,6 +29,9 @@ struct ImageStyle {
     RenderColor tint;                 // multiplies every pixel, alpha included
     FillFrom fillFrom = FillFrom::Left;
     float fillAmount = 1;             // 0..1
+    // Every pixel of the picture is opaque (video frames): with an opaque tint it is copied rather
+    // than blended, which costs a fraction per pixel.
+    bool opaque = false;
 };
 
 enum class HorizontalAlign { Left, Center, Right };

@@ -87,6 +87,10 @@ void Texture::UpdatePixels(const std::uint32_t* argb, int pitchBytes) {
     DropScaledCopies();
 }
 
+std::uint8_t* Texture::MutablePixels() { return surface ? static_cast<std::uint8_t*>(surface->pixels) : nullptr; }
+
+int Texture::PitchBytes() const { return surface ? surface->pitch : 0; }
+
 SDL_Surface* Texture::ScaledCopy(PixelRect sprite, int width, int height) {
     if (!surface || width <= 0 || height <= 0) return nullptr;
     if (sprite == PixelRect{0, 0, surface->w, surface->h} && width == surface->w && height == surface->h) return surface;

@@ -35,6 +35,11 @@ public:
 
     // Replaces every pixel (0xAARRGGBB words; pitch in bytes between rows).
     void UpdatePixels(const std::uint32_t* argb, int pitchBytes);
+    // For a writer that fills the pixels in place (video frames, saving a copy): the first row's
+    // first byte and the bytes between rows. Call PixelsChanged after writing.
+    std::uint8_t* MutablePixels();
+    int PitchBytes() const;
+    void PixelsChanged() { DropScaledCopies(); }
 
     // For the renderer: the pixels, and a copy of `sprite` scaled to width x height (the texture
     // itself when no scaling is needed). The copy stays valid until the next call.

@@ -1,0 +1,531 @@
+#include "engine/media/VideoDecoder.h"
+
+#include "engine/core/Result.h"
+#include "engine/media/AudioClip.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+struct VideoDecoder::Mailbox {
+    std::mutex mutex;
+    std::condition_variable wake;  // the worker waits on it for commands
+    // Worker to main thread.
+    std::deque<std::shared_ptr<VideoFrame>> frames;
+    std::optional<VideoInfo> prepared;
+    std::optional<std::string> error;
+    bool ended = false;
+    // Main thread to worker.
+    bool stopping = false;
+    std::optional<double> seekTo;
+    std::shared_ptr<AudioStream> seekAudio;
+    std::atomic<bool> stop{false};  // read without the lock by the file reader
+};
+
+namespace {
+using Mailbox = VideoDecoder::Mailbox;
+using namespace std::chrono_literals;
+
+constexpr int ioBufferBytes = 64 * 1024;
+// Compressed video read ahead while the frame queue is full, so the sound can go on being read
+// from a clip whose tracks are interleaved coarsely.
+constexpr std::size_t maxPendingPackets = 240;
+// How far before a seek's target pictures may be skipped while catching up, in seconds.
+constexpr double catchUpMargin = 0.5;
+// A clip whose pictures stop this long before its stated length is taken as truncated.
+constexpr double truncationTolerance = 0.5;
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// The clip's bytes: a range of a file, read in place.
+struct ClipReader {
+    std::FILE* file = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    const std::atomic<bool>* stop = nullptr;
+
+    static int Read(void* opaque, std::uint8_t* buffer, int wanted) {
+        auto& self = *static_cast<ClipReader*>(opaque);
+        if (self.stop->load(std::memory_order_relaxed)) return AVERROR_EXIT;
+        const std::uint64_t left = self.size - self.position;
+        if (left == 0) return AVERROR_EOF;
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, static_cast<std::uint64_t>(wanted)));
+        if (std::fseek(self.file, static_cast<long>(self.offset + self.position), SEEK_SET) != 0) return AVERROR(EIO);
+        const std::size_t got = std::fread(buffer, 1, count, self.file);
+        if (got == 0) return AVERROR_EOF;
+        self.position += got;
+        return static_cast<int>(got);
+    }
+
+    static std::int64_t Seek(void* opaque, std::int64_t to, int whence) {
+        auto& self = *static_cast<ClipReader*>(opaque);
+        if (whence & AVSEEK_SIZE) return static_cast<std::int64_t>(self.size);
+        std::int64_t base = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET: base = 0; break;
+            case SEEK_CUR: base = static_cast<std::int64_t>(self.position); break;
+            case SEEK_END: base = static_cast<std::int64_t>(self.size); break;
+            default: return AVERROR(EINVAL);
+        }
+        const std::int64_t target = base + to;
+        if (target < 0 || target > static_cast<std::int64_t>(self.size)) return AVERROR(EINVAL);
+        self.position = static_cast<std::uint64_t>(target);
+        return target;
+    }
+};
+
+// The decoding thread's state: every FFmpeg handle of the clip, used by this thread alone.
+class Worker {
+public:
+    Worker(VideoClip clip, std::shared_ptr<Mailbox> box, std::shared_ptr<AudioStream> audio)
+        : clip(std::move(clip)), mailbox(std::move(box)), audioStream(std::move(audio)) {}
+    ~Worker() { Close(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void Run();
+
+private:
+    Status Open();
+    Status OpenVideo();
+    Status OpenAudio();
+    void Close();
+    // One piece of work; false when there was nothing to do.
+    Result<bool> Step();
+    Status ReadPacket();
+    Status DecodeVideo();
+    Status DecodeAudio(const AVPacket* compressed);
+    Status ConvertAudio(const AVFrame& decoded);
+    void WriteBacklog();
+    Status FinishInput();
+    void ApplySeek(double seconds, std::shared_ptr<AudioStream> audio);
+    Result<bool> CheckEnd();
+
+    bool TakeCommands();  // false when asked to stop
+    bool QueueFrame(AVFrame* decoded, double seconds);
+    std::size_t QueuedFrames();
+    void Report(std::string error);
+    double SecondsOf(std::int64_t timestamp, AVRational base) const;
+
+    VideoClip clip;
+    std::shared_ptr<Mailbox> mailbox;
+    std::shared_ptr<AudioStream> audioStream;
+    ClipReader reader;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    SwrContext* resampler = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    VideoInfo info;
+    double startOffset = 0;  // the container's start time, so clip time begins at 0
+
+    std::deque<AVPacket*> pendingVideo;
+    std::vector<float> converted;
+    std::vector<float> backlog;  // converted sound waiting for room in the stream
+    std::size_t backlogAt = 0;   // frames of it already written
+    double seekTarget = 0;       // pictures and sound before it are dropped
+    double lastPicture = -1;
+    bool inputEnded = false;
+    bool videoEnded = false;
+    bool audioFinished = false;
+    bool endReported = false;
+};
+
+void Worker::Run() {
+    if (Status opened = Open(); !opened) {
+        Report(opened.Error());
+        return;
+    }
+    {
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->prepared = info;
+    }
+    while (TakeCommands()) {
+        Result<bool> worked = Step();
+        if (!worked) {
+            if (!mailbox->stop.load()) Report(worked.Error());
+            return;
+        }
+        if (!worked.Value()) {
+            std::unique_lock lock(mailbox->mutex);
+            mailbox->wake.wait_for(lock, 4ms, [&] { return mailbox->stopping || mailbox->seekTo.has_value(); });
+        }
+    }
+}
+
+Status Worker::Open() {
+    if (clip.size == 0) return Fail(fmt::format("video \"{}\" is empty", clip.name));
+    reader.file = std::fopen(clip.filePath.c_str(), "rb");
+    if (!reader.file) return Fail(fmt::format("cannot open video file {}", clip.filePath.string()));
+    reader.offset = clip.offset;
+    reader.size = clip.size;
+    reader.stop = &mailbox->stop;
+
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
+    io = avio_alloc_context(buffer, ioBufferBytes, 0, &reader, &ClipReader::Read, nullptr, &ClipReader::Seek);
+    if (!io) {
+        av_free(buffer);
+        return Fail("out of memory opening a video");
+    }
+    format = avformat_alloc_context();
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (int code = avformat_open_input(&format, nullptr, nullptr, nullptr); code < 0)
+        return Fail(fmt::format("\"{}\" is not a video clip ({})", clip.name, AvError(code)));
+    if (int code = avformat_find_stream_info(format, nullptr); code < 0)
+        return Fail(fmt::format("cannot read the tracks of video \"{}\" ({})", clip.name, AvError(code)));
+    if (format->start_time != AV_NOPTS_VALUE) startOffset = static_cast<double>(format->start_time) / AV_TIME_BASE;
+    if (Status opened = OpenVideo(); !opened) return opened;
+    if (audioStream)
+        if (Status opened = OpenAudio(); !opened) return opened;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex) format->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVStream& stream = *format->streams[videoIndex];
+    if (format->duration > 0)
+        info.length = static_cast<double>(format->duration) / AV_TIME_BASE;
+    else if (stream.duration > 0)
+        info.length = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    info.width = video->width;
+    info.height = video->height;
+    const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
+    if (rate.num > 0 && rate.den > 0) info.frameDuration = av_q2d(av_inv_q(rate));
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    if (!packet || !frame) return Fail("out of memory opening a video");
+    return {};
+}
+
+Status Worker::OpenVideo() {
+    const AVCodec* codec = nullptr;
+    videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (videoIndex < 0 || !codec) return Fail(fmt::format("video \"{}\" has no picture track it can decode", clip.name));
+    video = avcodec_alloc_context3(codec);
+    if (!video) return Fail("out of memory opening a video");
+    avcodec_parameters_to_context(video, format->streams[videoIndex]->codecpar);
+    video->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    if (int code = avcodec_open2(video, codec, nullptr); code < 0)
+        return Fail(fmt::format("cannot decode the pictures of \"{}\" ({})", clip.name, AvError(code)));
+    if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
+    return {};
+}
+
+Status Worker::OpenAudio() {
+    const AVCodec* codec = nullptr;
+    audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, &codec, 0);
+    if (audioIndex < 0 || !codec) {
+        audioIndex = -1;  // a silent clip plays by the frame clock
+        return {};
+    }
+    audio = avcodec_alloc_context3(codec);
+    if (!audio) return Fail("out of memory opening a video");
+    avcodec_parameters_to_context(audio, format->streams[audioIndex]->codecpar);
+    if (int code = avcodec_open2(audio, codec, nullptr); code < 0)
+        return Fail(fmt::format("cannot decode the sound of \"{}\" ({})", clip.name, AvError(code)));
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (int code = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, AudioClip::sampleRate, &audio->ch_layout,
+                                       audio->sample_fmt, audio->sample_rate, 0, nullptr);
+        code < 0 || swr_init(resampler) < 0)
+        return Fail(fmt::format("cannot convert the sound of \"{}\"", clip.name));
+    info.hasAudio = true;
+    return {};
+}
+
+void Worker::Close() {
+    for (AVPacket* p : pendingVideo) av_packet_free(&p);
+    pendingVideo.clear();
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    swr_free(&resampler);
+    avcodec_free_context(&video);
+    avcodec_free_context(&audio);
+    avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+    if (reader.file) std::fclose(reader.file);
+    reader.file = nullptr;
+}
+
+bool Worker::TakeCommands() {
+    std::optional<double> seek;
+    std::shared_ptr<AudioStream> seekAudio;
+    {
+        std::lock_guard lock(mailbox->mutex);
+        if (mailbox->stopping) return false;
+        seek = std::exchange(mailbox->seekTo, std::nullopt);
+        seekAudio = std::move(mailbox->seekAudio);
+    }
+    if (seek) ApplySeek(*seek, std::move(seekAudio));
+    return true;
+}
+
+void Worker::Report(std::string error) {
+    std::lock_guard lock(mailbox->mutex);
+    mailbox->error = std::move(error);
+}
+
+std::size_t Worker::QueuedFrames() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->frames.size();
+}
+
+bool Worker::QueueFrame(AVFrame* decoded, double seconds) {
+    auto picture = std::make_shared<VideoFrame>(decoded, seconds);
+    std::lock_guard lock(mailbox->mutex);
+    if (mailbox->seekTo) return false;  // decoded before a seek the worker has not seen yet
+    mailbox->frames.push_back(std::move(picture));
+    return true;
+}
+
+double Worker::SecondsOf(std::int64_t timestamp, AVRational base) const {
+    return static_cast<double>(timestamp) * av_q2d(base) - startOffset;
+}
+
+Result<bool> Worker::Step() {
+    if (backlogAt < backlog.size() / AudioClip::channels) WriteBacklog();
+    const bool backlogWaiting = !backlog.empty();
+    const bool videoWork = !pendingVideo.empty() || (inputEnded && !videoEnded);
+    if (videoWork && QueuedFrames() < VideoDecoder::maxQueuedFrames) {
+        if (Status decoded = DecodeVideo(); !decoded) return decoded.TakeFailure();
+        return true;
+    }
+    if (!inputEnded && !backlogWaiting && pendingVideo.size() < maxPendingPackets) {
+        if (Status read = ReadPacket(); !read) return read.TakeFailure();
+        return true;
+    }
+    return CheckEnd();
+}
+
+Status Worker::ReadPacket() {
+    const int code = av_read_frame(format, packet);
+    if (code == AVERROR_EOF) return FinishInput();
+    if (code < 0) {
+        if (mailbox->stop.load()) return Fail("stopped");
+        return Fail(fmt::format("video \"{}\" cannot be read on ({}); it is damaged or truncated", clip.name, AvError(code)));
+    }
+    Status result;
+    if (packet->stream_index == videoIndex) {
+        pendingVideo.push_back(av_packet_clone(packet));
+    } else if (packet->stream_index == audioIndex) {
+        result = DecodeAudio(packet);
+    }
+    av_packet_unref(packet);
+    return result;
+}
+
+Status Worker::FinishInput() {
+    inputEnded = true;
+    if (audio) return DecodeAudio(nullptr);  // drains the decoder
+    return {};
+}
+
+Status Worker::DecodeVideo() {
+    int code = 0;
+    // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
+    // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
+    const bool catchingUp = seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
+    video->skip_frame = catchingUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (!pendingVideo.empty()) {
+        AVPacket* next = pendingVideo.front();
+        code = avcodec_send_packet(video, next);
+        if (code != AVERROR(EAGAIN)) {
+            pendingVideo.pop_front();
+            av_packet_free(&next);
+        }
+    } else {
+        code = avcodec_send_packet(video, nullptr);
+        if (code == AVERROR_EOF) code = 0;  // already draining
+    }
+    if (code < 0 && code != AVERROR(EAGAIN))
+        return Fail(fmt::format("the pictures of \"{}\" are damaged ({})", clip.name, AvError(code)));
+    while ((code = avcodec_receive_frame(video, frame)) == 0) {
+        const std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        const double seconds = stamp != AV_NOPTS_VALUE ? SecondsOf(stamp, format->streams[videoIndex]->time_base)
+                                                       : lastPicture + info.frameDuration;
+        lastPicture = std::max(lastPicture, seconds);
+        if (seconds + info.frameDuration / 2 < seekTarget) {
+            av_frame_unref(frame);
+            continue;
+        }
+        AVFrame* kept = av_frame_alloc();
+        if (!kept) return Fail("out of memory decoding a video");
+        av_frame_move_ref(kept, frame);
+        QueueFrame(kept, seconds);
+    }
+    if (code == AVERROR_EOF) {
+        videoEnded = true;
+        return {};
+    }
+    if (code != AVERROR(EAGAIN)) return Fail(fmt::format("the pictures of \"{}\" are damaged ({})", clip.name, AvError(code)));
+    return {};
+}
+
+Status Worker::DecodeAudio(const AVPacket* compressed) {
+    int code = avcodec_send_packet(audio, compressed);
+    if (code < 0 && code != AVERROR_EOF)
+        return Fail(fmt::format("the sound of \"{}\" is damaged ({})", clip.name, AvError(code)));
+    while ((code = avcodec_receive_frame(audio, frame)) == 0) {
+        Status done = ConvertAudio(*frame);
+        av_frame_unref(frame);
+        if (!done) return done;
+    }
+    if (code == AVERROR_EOF || code == AVERROR(EAGAIN)) return {};
+    return Fail(fmt::format("the sound of \"{}\" is damaged ({})", clip.name, AvError(code)));
+}
+
+Status Worker::ConvertAudio(const AVFrame& decoded) {
+    const int room = swr_get_out_samples(resampler, decoded.nb_samples);
+    if (room <= 0) return {};
+    converted.resize(static_cast<std::size_t>(room) * AudioClip::channels);
+    auto* out = reinterpret_cast<std::uint8_t*>(converted.data());
+    const int made = swr_convert(resampler, &out, room, const_cast<const std::uint8_t**>(decoded.extended_data), decoded.nb_samples);
+    if (made < 0) return Fail(fmt::format("cannot convert the sound of \"{}\"", clip.name));
+    std::size_t skip = 0;
+    double start = seekTarget;
+    if (decoded.pts != AV_NOPTS_VALUE) {
+        start = SecondsOf(decoded.pts, format->streams[audioIndex]->time_base);
+        if (start < seekTarget) skip = static_cast<std::size_t>((seekTarget - start) * AudioClip::sampleRate);
+    }
+    const auto frames = static_cast<std::size_t>(made);
+    if (skip >= frames) return {};
+    if (audioStream->WrittenFrames() == 0 && backlog.empty()) audioStream->SetStartSeconds(std::max(start, seekTarget));
+    backlog.insert(backlog.end(), converted.begin() + static_cast<std::ptrdiff_t>(skip * AudioClip::channels),
+                   converted.begin() + static_cast<std::ptrdiff_t>(frames * AudioClip::channels));
+    WriteBacklog();
+    return {};
+}
+
+void Worker::WriteBacklog() {
+    const std::size_t total = backlog.size() / AudioClip::channels;
+    backlogAt += audioStream->Write(backlog.data() + backlogAt * AudioClip::channels, total - backlogAt);
+    if (backlogAt == total) {
+        backlog.clear();
+        backlogAt = 0;
+    }
+}
+
+Result<bool> Worker::CheckEnd() {
+    if (!inputEnded || !videoEnded || endReported) return false;
+    if (audioStream && audio && !audioFinished) {
+        if (!backlog.empty()) return false;
+        audioStream->Finish();
+        audioFinished = true;
+    }
+    if (info.length > 0 && seekTarget < info.length - truncationTolerance &&
+        lastPicture + info.frameDuration < info.length - truncationTolerance)
+        return Fail(fmt::format("video \"{}\" stops at {:.2f} s of its {:.2f} s; it is truncated or damaged", clip.name,
+                                std::max(lastPicture, 0.0), info.length));
+    endReported = true;
+    std::lock_guard lock(mailbox->mutex);
+    mailbox->ended = true;
+    return true;
+}
+
+void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
+    seekTarget = std::clamp(seconds, 0.0, std::max(info.length, 0.0));
+    if (stream) audioStream = std::move(stream);
+    if (audioStream) audioStream->SetStartSeconds(seekTarget);
+    const auto stamp = static_cast<std::int64_t>((seekTarget + startOffset) * AV_TIME_BASE);
+    avformat_seek_file(format, -1, INT64_MIN, stamp, stamp, 0);
+    avcodec_flush_buffers(video);
+    if (audio) {
+        avcodec_flush_buffers(audio);
+        swr_init(resampler);
+    }
+    for (AVPacket* p : pendingVideo) av_packet_free(&p);
+    pendingVideo.clear();
+    backlog.clear();
+    backlogAt = 0;
+    lastPicture = -1;
+    inputEnded = videoEnded = audioFinished = endReported = false;
+}
+}  // namespace
+
+VideoDecoder::VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio) : mailbox(std::make_shared<Mailbox>()) {
+    // FFmpeg's own lines would only repeat, less clearly, what the error event says.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    thread = std::thread([box = mailbox, clip = std::move(clip), audio = std::move(audio)]() mutable {
+        Worker worker(std::move(clip), std::move(box), std::move(audio));
+        worker.Run();
+    });
+}
+
+VideoDecoder::~VideoDecoder() {
+    {
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->stopping = true;
+        mailbox->stop.store(true);
+    }
+    mailbox->wake.notify_all();
+    thread.join();
+}
+
+std::optional<VideoInfo> VideoDecoder::TakePrepared() {
+    std::lock_guard lock(mailbox->mutex);
+    return std::exchange(mailbox->prepared, std::nullopt);
+}
+
+std::optional<std::string> VideoDecoder::TakeError() {
+    std::lock_guard lock(mailbox->mutex);
+    return std::exchange(mailbox->error, std::nullopt);
+}
+
+std::shared_ptr<VideoFrame> VideoDecoder::PeekFrame() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->frames.empty() ? nullptr : mailbox->frames.front();
+}
+
+void VideoDecoder::PopFrame() {
+    std::lock_guard lock(mailbox->mutex);
+    if (!mailbox->frames.empty()) mailbox->frames.pop_front();
+}
+
+std::size_t VideoDecoder::QueuedFrames() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->frames.size();
+}
+
+bool VideoDecoder::ReadToEnd() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->ended;
+}
+
+bool VideoDecoder::Finished() {
+    std::lock_guard lock(mailbox->mutex);
+    return mailbox->ended && mailbox->frames.empty();
+}
+
+void VideoDecoder::Seek(double seconds, std::shared_ptr<AudioStream> audio) {
+    {
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->frames.clear();
+        mailbox->ended = false;
+        mailbox->seekTo = seconds;
+        mailbox->seekAudio = std::move(audio);
+    }
+    mailbox->wake.notify_all();
+}

@@ -1,0 +1,434 @@
+// The video player against real clips made by ffmpeg at build time (see CMakeLists.txt): frames run
+// with a fixed step on an offscreen screen and the null sound output. Every wait has a time limit.
+
+#include "engine/assets/Bundle.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/media/AudioOutput.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/VideoImage.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/Renderer.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/RectTransform.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+
+namespace {
+namespace fs = std::filesystem;
+constexpr double step = 1.0 / 60;
+
+fs::path ClipFile(const std::string& name) { return fs::path(SONGS_TEST_CLIPS) / name; }
+
+VideoClip WholeFile(const fs::path& file) { return VideoClip{file.stem().string(), file, 0, fs::file_size(file)}; }
+
+// The first `fraction` of a file's bytes, as a file of its own.
+fs::path CutCopy(const fs::path& from, const fs::path& to, double fraction) {
+    const std::string bytes = ReadAll(from);
+    std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() * fraction));
+    return to;
+}
+
+int ThreadsOfThisProcess() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+class VideoPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        Engine::Reset();
+        Time::SetFixedStep(step);
+        renderer = Renderer::CreateOffscreen(1280, 720);
+        Display::Set(renderer.get(), nullptr);
+        SceneObject& canvas = SceneObject::Create("Canvas");
+        canvas.AddComponent<Canvas>();
+        canvas.AddComponent<RectTransform>().Stretch();
+        object = &SceneObject::Create("Player", &canvas);
+        object->AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {640, 360});
+        image = &object->AddComponent<VideoImage>();
+        source = &object->AddComponent<AudioSource>();
+        source->playOnAwake = false;
+        player = &object->AddComponent<VideoPlayer>();
+        player->targetAudioSource = source;
+        player->prepareCompleted.Add([this](VideoPlayer*) { ++prepared; });
+        player->loopPointReached.Add([this](VideoPlayer*) { ++ends; });
+        player->errorReceived.Add([this](VideoPlayer*, const std::string& message) { errors.push_back(message); });
+    }
+    void TearDown() override {
+        Engine::Reset();
+        Display::Set(nullptr, nullptr);
+        AudioOutput::Mixer().SetCapture(false);
+    }
+
+    // Runs frames until `done` holds, for at most ten seconds of wall time (the decoder works in
+    // real time beside the fixed-step frames).
+    static bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Engine::RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool Prepare(const VideoClip& clip) {
+        player->SetClip(clip);
+        player->Prepare();
+        return RunUntil([&] { return prepared > 0 || !errors.empty(); }) && prepared == 1;
+    }
+    // Frames until the image shows a frame of another time.
+    bool RunUntilNewFrame(double than) {
+        return RunUntil([&] { return image->Shown() && image->Shown()->Seconds() != than; });
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    SceneObject* object = nullptr;
+    VideoImage* image = nullptr;
+    AudioSource* source = nullptr;
+    VideoPlayer* player = nullptr;
+    int prepared = 0;
+    int ends = 0;
+    std::vector<std::string> errors;
+};
+
+TEST_F(VideoPlayerTest, PreparesWithTheLengthAndShowsItInTheSceneDump) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    EXPECT_TRUE(player->IsPrepared());
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_NEAR(player->Length(), 3.0, 0.1);
+    EXPECT_EQ(player->Width(), 320);
+    EXPECT_EQ(player->Height(), 180);
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; })) << "the first frame shows before playing";
+    EXPECT_NEAR(image->Shown()->Seconds(), 0.0, 1e-6);
+
+    nlohmann::ordered_json dump;
+    player->Describe(dump);
+    EXPECT_EQ(dump["clip"], "sound");
+    EXPECT_EQ(dump["isPlaying"], false);
+    EXPECT_EQ(dump["time"], 0.0);
+    EXPECT_NEAR(dump["length"].get<double>(), 3.0, 0.1);
+
+    player->Prepare();
+    Engine::RunFrame();
+    EXPECT_EQ(prepared, 2) << "preparing a prepared clip tells its completion again";
+}
+
+TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFramesFollow) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; }));
+    EXPECT_EQ(player->Time(), 0.0) << "the clock waits for the first picture";
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0; }));
+    const double start = player->Time();
+    EXPECT_NEAR(start, step, 1e-9) << "then starts from the beginning";
+    for (int frame = 1; frame <= 45; ++frame) {
+        Engine::RunFrame();
+        ASSERT_NEAR(player->Time(), start + frame * step, 1e-9) << "frame " << frame;
+        if (image->Shown()) {
+            EXPECT_LE(image->Shown()->Seconds(), player->Time() + 1e-6) << "never a frame from the future";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(image->Shown());
+    EXPECT_GT(image->Shown()->Seconds(), 0.3) << "the picture moved on with the time";
+    EXPECT_TRUE(player->IsPlaying());
+}
+
+TEST_F(VideoPlayerTest, EveryPictureIsShownWhenTheDecoderKeepsUp) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));  // 2 s at 30 pictures a second
+    player->Play();
+    std::set<double> shown;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+        Engine::RunFrame();
+        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(shown.size(), 60u);
+}
+
+TEST_F(VideoPlayerTest, PauseHoldsTimeAndPictureAndPlayGoesOn) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0.3; }));
+    player->Pause();
+    const double pausedAt = player->Time();
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() != nullptr; }));
+    const double held = image->Shown()->Seconds();
+    for (int i = 0; i < 30; ++i) {
+        Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Time(), pausedAt);
+    EXPECT_EQ(image->Shown()->Seconds(), held);
+    player->Play();
+    Engine::RunFrames(10);
+    EXPECT_NEAR(player->Time(), pausedAt + 10 * step, 1e-9);
+    EXPECT_TRUE(RunUntilNewFrame(held));
+}
+
+TEST_F(VideoPlayerTest, SettingTheTimeSeeksPausedOrPlaying) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    const double frameTime = 1.0 / 30;
+    player->SetTime(1.5);
+    EXPECT_EQ(player->Time(), 1.5);
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() && image->Shown()->Seconds() > 1.0; }));
+    EXPECT_NEAR(image->Shown()->Seconds(), 1.5, frameTime) << "the paused picture is the one at the new time";
+
+    player->Play();
+    Engine::RunFrames(5);
+    player->SetTime(0.5);
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() && image->Shown()->Seconds() < 1.0; }));
+    EXPECT_NEAR(image->Shown()->Seconds(), 0.5, frameTime) << "playing goes on from the new time";
+    EXPECT_NEAR(player->Time(), 0.5, 1e-9);
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_EQ(ends, 0);
+}
+
+TEST_F(VideoPlayerTest, TheEndOfTheClipIsReportedOnceAndPlayStartsOver) {
+    for (const char* name : {"silent.mp4", "sound.mp4", "variable-rate.mp4"}) {
+        SCOPED_TRACE(name);
+        prepared = ends = 0;
+        ASSERT_TRUE(Prepare(WholeFile(ClipFile(name))));
+        player->Play();
+        ASSERT_TRUE(RunUntil([&] { return ends > 0 || !errors.empty(); }));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_DOUBLE_EQ(player->Time(), player->Length());
+        Engine::RunFrames(30);
+        EXPECT_EQ(ends, 1);
+        player->Play();
+        Engine::RunFrame();
+        EXPECT_TRUE(player->IsPlaying());
+        EXPECT_LT(player->Time(), 0.1) << "playing an ended clip starts it again";
+        player->Stop();
+    }
+}
+
+TEST_F(VideoPlayerTest, TheSoundTrackPlaysThroughTheAudioSource) {
+    AudioOutput::Mixer().SetCapture(true);
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 1.0; }));
+    float loudest = 0;
+    for (float sample : AudioOutput::Mixer().Captured()) loudest = std::max(loudest, std::abs(sample));
+    EXPECT_GT(loudest, 0.05f) << "the clip's tone reached the mixer";
+    source->SetVolume(0);
+    AudioOutput::Mixer().ClearCaptured();
+    Engine::RunFrames(10);
+    loudest = 0;
+    for (float sample : AudioOutput::Mixer().Captured()) loudest = std::max(loudest, std::abs(sample));
+    EXPECT_EQ(loudest, 0.0f) << "the source's volume applies";
+}
+
+TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return image->Shown() && image->Shown()->Seconds() > 0.2; }));
+    EXPECT_EQ(image->Conversions(), 0u) << "nothing drawn, nothing converted";
+    Display::DrawFrame();
+    Display::DrawFrame();
+    EXPECT_EQ(image->Conversions(), 1u) << "the same frame drawn twice is converted once";
+    const RenderColor middle = renderer->PixelAt(320, 180);
+    EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the picture is on the screen";
+    EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";
+    image->color = Color{0.5f, 0.5f, 0.5f, 1};  // half way through a fade
+    Display::DrawFrame();
+    const RenderColor faded = renderer->PixelAt(320, 180);
+    EXPECT_NEAR(faded.r, middle.r / 2, 2);
+    EXPECT_NEAR(faded.g, middle.g / 2, 2);
+    EXPECT_NEAR(faded.b, middle.b / 2, 2);
+    EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
+}
+
+TEST_F(VideoPlayerTest, AClipStoredInABundleIsReadInPlace) {
+    TempFolder folder;
+    const fs::path bundleFile = folder / "song";
+    ASSERT_TRUE(BundleWriter::Write(bundleFile, {{"readme.txt", {}, std::string(5000, 'x')},
+                                                 {"Song.mp4", ClipFile("sound.mp4"), std::nullopt}}));
+    auto bundle = Bundle::Open(bundleFile);
+    ASSERT_TRUE(bundle) << bundle.Error();
+    auto clip = bundle.Value()->LoadVideoClip("song");
+    ASSERT_TRUE(clip) << clip.Error();
+    EXPECT_GT(clip->offset, 0u);
+    ASSERT_TRUE(Prepare(*clip));
+    EXPECT_NEAR(player->Length(), 3.0, 0.1);
+    player->SetTime(2.5);
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return ends > 0 || !errors.empty(); }));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The deflated bytes of a zip entry, as a clip: what a compressed bundle entry would hand a player.
+VideoClip DeflatedEntry(const fs::path& zipFile, const fs::path& content) {
+    int error = 0;
+    zip_t* archive = zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_source_t* source = zip_source_file(archive, content.c_str(), 0, -1);
+    const zip_int64_t index = zip_file_add(archive, "song.mp4", source, ZIP_FL_OVERWRITE);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+    zip_close(archive);
+    archive = zip_open(zipFile.c_str(), ZIP_RDONLY, &error);
+    zip_stat_t facts;
+    zip_stat_index(archive, 0, 0, &facts);
+    zip_close(archive);
+    const std::string bytes = ReadAll(zipFile);
+    // The first entry's data follows its local header: 30 bytes, its name and its extra field.
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8); };
+    return VideoClip{"song", zipFile, 30 + u16(26) + u16(28), facts.comp_size};
+}
+
+TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
+    TempFolder folder;
+    std::ofstream(folder / "notes.mp4") << "These are notes, not a video.\n";
+    struct Case {
+        const char* what;
+        VideoClip clip;
+    };
+    const Case cases[] = {
+        {"not a video", WholeFile(folder / "notes.mp4")},
+        {"missing file", VideoClip{"gone", folder / "gone.mp4", 0, 1000}},
+        {"empty range", VideoClip{"empty", ClipFile("sound.mp4"), 0, 0}},
+        {"index lost to truncation", WholeFile(CutCopy(ClipFile("index-at-end.mp4"), folder / "a.mp4", 0.5))},
+        {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5))},
+        {"compressed bundle entry", DeflatedEntry(folder / "bundle.zip", ClipFile("sound.mp4"))},
+        {"no picture track", WholeFile(ClipFile("sound-only.mp4"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        ends = 0;
+        player->SetClip(c.clip);
+        player->Play();
+        ASSERT_TRUE(RunUntil([&] { return !errors.empty() || ends > 0; })) << "no error within the time limit";
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(ends, 0);
+        EXPECT_FALSE(player->IsPlaying());
+        EXPECT_FALSE(errors.front().empty());
+        Engine::RunFrames(5);
+        EXPECT_EQ(errors.size(), 1u) << "reported once";
+    }
+}
+
+TEST_F(VideoPlayerTest, RequestsWhilePreparingApplyOnceItIsPrepared) {
+    struct Case {
+        const char* what;
+        std::function<void()> whilePreparing;
+        bool playing;
+        double time;
+        double length;
+    };
+    const Case cases[] = {
+        {"pause", [&] { player->Pause(); }, false, 0.0, 3.0},
+        {"seek", [&] { player->SetTime(2.0); }, true, 2.0, 3.0},
+        {"another clip: only the latest plays", [&] { player->SetClip(WholeFile(ClipFile("silent.mp4"))); player->Play(); },
+         true, 0.0, 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepared = 0;
+        player->SetClip(WholeFile(ClipFile("sound.mp4")));
+        player->Play();
+        c.whilePreparing();
+        ASSERT_TRUE(RunUntil([&] { return prepared > 0 && image->Shown(); }));
+        EXPECT_NEAR(image->Shown()->Seconds(), c.time, 1.0 / 30) << "the first picture";
+        Engine::RunFrames(5);
+        EXPECT_EQ(prepared, 1);
+        EXPECT_EQ(player->IsPlaying(), c.playing);
+        EXPECT_NEAR(player->Length(), c.length, 0.1);
+    }
+    prepared = 0;
+    player->Play();
+    player->Stop();  // back while preparing
+    Engine::RunFrames(5);
+    EXPECT_EQ(prepared, 0) << "a stopped preparation completes nothing";
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {
+    const int before = ThreadsOfThisProcess();
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    Engine::RunFrames(30);
+    EXPECT_GT(ThreadsOfThisProcess(), before);
+    player->Stop();
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_FALSE(player->IsPrepared());
+    EXPECT_EQ(player->Time(), 0.0);
+    EXPECT_FALSE(image->Shown());
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); })) << "a stopped player plays again after preparing";
+}
+
+TEST_F(VideoPlayerTest, DestroyingThePlayerOrItsPartnersMidDecodeIsClean) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    Engine::RunFrames(3);
+    SceneObject::Destroy(source);  // the sound's target goes first
+    Engine::RunFrames(3);
+    player->SetTime(1.0);
+    Engine::RunFrames(3);
+    SceneObject::Destroy(object);
+    Engine::RunFrame();
+
+    SceneObject& other = SceneObject::Create("Other");
+    auto& second = other.AddComponent<VideoPlayer>();
+    second.SetClip(WholeFile(ClipFile("sound.mp4")));
+    second.Play();  // destroyed while it prepares
+    SceneObject::Destroy(&other);
+    Engine::RunFrame();
+}
+}  // namespace
+
+namespace {
+// A plain picture of one colour, as the decoder would hand one over.
+std::shared_ptr<VideoFrame> PlainFrame(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    AVFrame* frame = av_frame_alloc();
+    frame->width = 16;
+    frame->height = 9;
+    frame->format = AV_PIX_FMT_RGB24;
+    av_frame_get_buffer(frame, 0);
+    for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) {
+            std::uint8_t* pixel = frame->data[0] + y * frame->linesize[0] + x * 3;
+            pixel[0] = r;
+            pixel[1] = g;
+            pixel[2] = b;
+        }
+    return std::make_shared<VideoFrame>(frame, 0.0);
+}
+}  // namespace
+
+TEST_F(VideoPlayerTest, EveryNewFrameIsConvertedEvenWhereAnOldOneLay) {
+    image->Show(PlainFrame(255, 0, 0));
+    Display::DrawFrame();
+    EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{255, 0, 0, 255}));
+    image->Show(PlainFrame(0, 0, 255));  // not drawn; the red frame goes, its memory free again
+    image->Show(PlainFrame(0, 255, 0));  // may be made where the red one lay
+    Display::DrawFrame();
+    EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{0, 255, 0, 255}));
+}
