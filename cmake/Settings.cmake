@@ -9,10 +9,8 @@ set(SONGS_PREFS_SECRET_KEY_4 "uI1oP0sA" CACHE STRING "Settings store secret key 
 set(SONGS_APP_STORE_URI "https://apps.apple.com/app/id0000000001" CACHE STRING "This application's App Store address")
 set(SONGS_LAUNCHER_APP_STORE_URI "https://apps.apple.com/app/id0000000002" CACHE STRING "The family launcher's App Store address")
 set(SONGS_DEFAULT_PHASE "beta" CACHE STRING "Server phase used until a version check names another")
-set(SONGS_ENDPOINT_DEV "http://127.0.0.1:9000/api" CACHE STRING "Protocol endpoint of the dev phase")
-set(SONGS_ENDPOINT_ALPHA "http://127.0.0.1:9000/api" CACHE STRING "Protocol endpoint of the alpha phase")
-set(SONGS_ENDPOINT_BETA "http://127.0.0.1:9000/api" CACHE STRING "Protocol endpoint of the beta phase")
-set(SONGS_ENDPOINT_PROD "http://127.0.0.1:9000/api" CACHE STRING "Protocol endpoint of the prod phase")
+set(SONGS_DEV_SERVER "http://127.0.0.1:9000" CACHE STRING "Protocol endpoint of the dev phase: the development server on this machine")
+set(SONGS_FAMILY_SERVER "http://127.0.0.1:9000" CACHE STRING "Scheme and host of the family server; the alpha, beta and prod endpoints are its paths /alpha, /beta and /prod")
 set(SONGS_STORAGE_CARD_ROOT "" CACHE STRING "Storage card root used by the build without server on the desktop")
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/BuildSettings.h.in ${PROJECT_BINARY_DIR}/generated/BuildSettings.h @ONLY)

@@ -2,6 +2,7 @@
 // One child profile of the profile-list answer. JSON member names are the field names, in order.
 
 #include "engine/core/Result.h"
+#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,7 @@
 #include <string>
 
 struct Profile {
-    std::int32_t msgType = 1304;  // carried on the wire, never read
+    MsgType msgType = MsgType::PROFILE_LIST_ACK;  // carried on the wire, never read
     std::string profName;         // unique within the account
     std::int32_t birthYear = 0;
     std::int32_t gender = 0;

@@ -1,13 +1,31 @@
 #include "net/WebRequestManager.h"
 
-#include "BuildSettings.h"
 #include "engine/core/SceneObject.h"
+#include "engine/http/HttpClient.h"
 #include "engine/platform/Device.h"
+
+#include <chrono>
+
+namespace {
+// Records are three levels deep at most. Copying a JSON value recurses once per level, so an
+// answer nested thousands of levels deep is refused while it is parsed.
+constexpr int maxAnswerNesting = 16;
+}  // namespace
+
+std::map<std::string, std::string> WebRequestManager::DefaultUrls() {
+    const std::string family = BuildSettings::FamilyServer;
+    return {
+        {"dev", BuildSettings::DevServer},
+        {"alpha", family + "/alpha"},
+        {"beta", family + "/beta"},
+        {"prod", family + "/prod"},
+    };
+}
 
 void WebRequestManager::OnCreate() {
     // The one being destroyed (a restart) no longer counts.
     if (instance && instance != this && !instance->IsDestroyed()) {
-        SceneObject::Destroy(this);
+        SceneObject::Destroy(&Object());
         return;
     }
     instance = this;
@@ -17,8 +35,68 @@ void WebRequestManager::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
+void WebRequestManager::Describe(nlohmann::ordered_json& out) const { out["phase"] = phase; }
+
 bool WebRequestManager::IsNetwork() { return Device::Reachability() != NetworkReachability::NotReachable; }
+
+bool WebRequestManager::IsCarrierNetwork() {
+    return Device::Reachability() == NetworkReachability::ReachableViaCarrierDataNetwork;
+}
 
 bool WebRequestManager::IsWifiNetwork() {
     return Device::Reachability() == NetworkReachability::ReachableViaLocalAreaNetwork;
+}
+
+Result<std::string> WebRequestManager::Serialize(const nlohmann::ordered_json& request) {
+    try {
+        return request.dump();
+    } catch (const nlohmann::ordered_json::type_error&) {
+        return Fail("a text of the request is not valid UTF-8");
+    }
+}
+
+Task WebRequestManager::Post(Result<std::string> body, std::string what, std::shared_ptr<PostedAnswer> posted) {
+    const auto endpoint = urls.find(phase);
+    if (!body) {
+        posted->success = false;
+        posted->errorMessage = what + ": " + body.Error();
+    } else if (endpoint == urls.end()) {
+        posted->success = false;
+        posted->errorMessage = what + ": no endpoint for the phase \"" + phase + "\"";
+    } else {
+        HttpOptions options;
+        options.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(delayTime * 1000));
+        options.maxBytes = maxAnswerBytes;
+        auto request = HttpClient::Instance().Post(endpoint->second, std::move(body).Value(), "application/json", options);
+        co_await Until([&request] { return request->IsDone(); });
+        if (request->Succeeded()) {
+            posted->answerText = request->Body();
+        } else {
+            posted->success = false;
+            posted->errorMessage = what + ": " + request->Error();
+        }
+    }
+    co_await NextFrame();
+}
+
+Result<std::optional<nlohmann::ordered_json>> WebRequestManager::ParseAnswer(const std::string& text,
+                                                                              const std::string& what) {
+    using Json = nlohmann::ordered_json;
+    if (text.empty()) return std::optional<Json>();
+    bool tooDeep = false;
+    const Json::parser_callback_t limitNesting = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+        if (opens && depth >= maxAnswerNesting) tooDeep = true;
+        return !tooDeep;
+    };
+    // The parser's own message quotes the text it read, which may hold a session: only the
+    // position is passed on.
+    try {
+        Json json = Json::parse(text, limitNesting);
+        if (tooDeep) return Fail("answer to " + what + " is nested deeper than " + std::to_string(maxAnswerNesting) + " levels");
+        return std::optional<Json>(std::move(json));
+    } catch (const Json::parse_error& error) {
+        if (tooDeep) return Fail("answer to " + what + " is nested deeper than " + std::to_string(maxAnswerNesting) + " levels");
+        return Fail("answer to " + what + " is not valid JSON (at byte " + std::to_string(error.byte) + ")");
+    }
 }

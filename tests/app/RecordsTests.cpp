@@ -32,7 +32,7 @@ TEST(Records, MissingMembersKeepDefaultsAndWrongTypesAreRejected) {
 
     const auto profile = ReadProfile(ordered_json::parse(R"({"profName":"Jun"})"));
     ASSERT_TRUE(profile) << profile.Error();
-    EXPECT_EQ(profile->msgType, 1304);
+    EXPECT_EQ(profile->msgType, MsgType::PROFILE_LIST_ACK);
 
     // Each bad record fails, never throws, and its error names the member at fault.
     const struct {

@@ -33,6 +33,24 @@ public:
     JsonReader& Read(const char* name, bool& field);
     JsonReader& Read(const char* name, std::vector<std::string>& field);
 
+    // A list of integers; one element that is not an integer the field can hold fails the list.
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    JsonReader& Read(const char* name, std::vector<T>& field) {
+        const Json* value = Member(name);
+        if (!value) return *this;
+        if (!value->is_array()) return Refuse(name, "must be a list of integers");
+        std::vector<T> numbers;
+        for (const auto& element : *value) {
+            const auto number = Integer<T>(element);
+            if (!number) return Refuse(name, "must be a list of integers from " + std::to_string(std::numeric_limits<T>::min()) +
+                                                 " to " + std::to_string(std::numeric_limits<T>::max()));
+            numbers.push_back(*number);
+        }
+        field = std::move(numbers);
+        return *this;
+    }
+
     template <std::integral T>
         requires(!std::same_as<T, bool>)
     JsonReader& Read(const char* name, T& field) {

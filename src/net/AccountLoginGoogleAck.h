@@ -1,0 +1,26 @@
+#pragma once
+// The answer to the login. The record is an answer: msgType and errCode first, then its own
+// members; JSON member names are the field names, in this order.
+// errCode starts as UNKNOWN, so an answer without one never reads as success.
+
+#include "engine/core/Result.h"
+#include "net/ErrCode.h"
+#include "net/MsgType.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+struct AccountLoginGoogleAck {
+    MsgType msgType = MsgType::ACCOUNT_LOGIN_GOOGLE_ACK;
+    ErrCode errCode = ErrCode::UNKNOWN;
+    std::string email;  // not read by this application
+    std::string session;  // login token that later requests carry; never logged
+
+    // Absent or null members keep their defaults and unknown ones are ignored; a member of the
+    // wrong type fails the read with an error naming it.
+    static Result<AccountLoginGoogleAck> Read(const nlohmann::ordered_json& json);
+    bool operator==(const AccountLoginGoogleAck&) const = default;
+};
+
+void to_json(nlohmann::ordered_json& json, const AccountLoginGoogleAck& record);

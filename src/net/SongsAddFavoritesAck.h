@@ -1,0 +1,24 @@
+#pragma once
+// The answer to adding a favourite. The record is an answer: msgType and errCode first, then its
+// own members; JSON member names are the field names, in this order.
+// errCode starts as UNKNOWN, so an answer without one never reads as success.
+
+#include "engine/core/Result.h"
+#include "net/ErrCode.h"
+#include "net/MsgType.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+struct SongsAddFavoritesAck {
+    MsgType msgType = MsgType::SONGS_ADD_FAVORITES_ACK;
+    ErrCode errCode = ErrCode::UNKNOWN;
+
+    // Absent or null members keep their defaults and unknown ones are ignored; a member of the
+    // wrong type fails the read with an error naming it.
+    static Result<SongsAddFavoritesAck> Read(const nlohmann::ordered_json& json);
+    bool operator==(const SongsAddFavoritesAck&) const = default;
+};
+
+void to_json(nlohmann::ordered_json& json, const SongsAddFavoritesAck& record);

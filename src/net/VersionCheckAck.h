@@ -1,0 +1,25 @@
+#pragma once
+// The answer to the version check. The record is an answer: msgType and errCode first, then its own
+// members; JSON member names are the field names, in this order.
+// errCode starts as UNKNOWN, so an answer without one never reads as success.
+
+#include "engine/core/Result.h"
+#include "net/ErrCode.h"
+#include "net/MsgType.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+struct VersionCheckAck {
+    MsgType msgType = MsgType::VERSION_CHECK_ACK;
+    ErrCode errCode = ErrCode::UNKNOWN;
+    std::string phase;  // the server phase to use from now on
+
+    // Absent or null members keep their defaults and unknown ones are ignored; a member of the
+    // wrong type fails the read with an error naming it.
+    static Result<VersionCheckAck> Read(const nlohmann::ordered_json& json);
+    bool operator==(const VersionCheckAck&) const = default;
+};
+
+void to_json(nlohmann::ordered_json& json, const VersionCheckAck& record);

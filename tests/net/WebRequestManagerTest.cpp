@@ -1,0 +1,214 @@
+#include "engine/core/FindObjects.h"
+#include "engine/core/Time.h"
+#include "net/VersionCheckReq.h"
+
+#include "NetFixture.h"
+
+#include <optional>
+
+namespace {
+// What one Send handed its callback, and how often.
+struct Outcome {
+    int calls = 0;
+    std::uint64_t frame = 0;
+    bool success = false;
+    std::optional<VersionCheckAck> answer;
+    std::string error;
+};
+
+VersionCheckReq AnyRequest() {
+    VersionCheckReq request;
+    request.appIdentificationMid = "Songs";
+    request.identification = "org.example.songs";
+    request.version = "v1.2.3";
+    return request;
+}
+
+void SendTo(Outcome& outcome, const VersionCheckReq& request = AnyRequest()) {
+    WebRequestManager::Send(request, [&outcome](bool success, std::optional<VersionCheckAck> answer,
+                                                const std::string& error) {
+        ++outcome.calls;
+        outcome.frame = Time::FrameCount();
+        outcome.success = success;
+        outcome.answer = std::move(answer);
+        outcome.error = error;
+    });
+}
+
+class WebRequestManagerTest : public NetFixture {
+protected:
+    // Sends one request and runs frames until its callback has run, then a few more so that a
+    // second call would show.
+    Outcome Exchange(const VersionCheckReq& request = AnyRequest()) {
+        Outcome outcome;
+        SendTo(outcome, request);
+        EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; })) << "no callback";
+        Engine::RunFrames(3);
+        EXPECT_EQ(outcome.calls, 1);
+        return outcome;
+    }
+};
+}  // namespace
+
+TEST_F(WebRequestManagerTest, AnswersAndFaultsReachTheCallbackOnce) {
+    MakeTransport();
+    struct Case {
+        const char* name;
+        Reply reply;
+        bool success;
+        bool hasAnswer;
+        ErrCode errCode;
+        const char* phase;
+        const char* errorHas;  // in the error text; empty: no error text at all
+    };
+    const std::string deep = std::string(10000, '[') + std::string(10000, ']');
+    const Case cases[] = {
+        {"answer", {200, R"({"msgType":1102,"errCode":0,"phase":"dev"})"}, true, true, ErrCode::NONE, "dev", ""},
+        {"unknown members are ignored", {200, R"({"errCode":0,"extra":{"a":[1]},"phase":"prod"})"}, true, true,
+         ErrCode::NONE, "prod", ""},
+        {"no errCode reads UNKNOWN", {200, R"({"msgType":1102,"phase":"dev"})"}, true, true, ErrCode::UNKNOWN, "dev", ""},
+        {"error code is a delivered answer", {200, R"({"msgType":1102,"errCode":1002,"phase":"beta"})"}, true, true,
+         ErrCode::SYS_VERSION_UPGRADE_REQUIRED, "beta", ""},
+        {"code outside the enumeration is kept", {200, R"({"errCode":4242})"}, true, true, static_cast<ErrCode>(4242),
+         "", ""},
+        {"empty body gives no record", {200, ""}, true, false, ErrCode::UNKNOWN, "", ""},
+        {"204 gives no record", {204, ""}, true, false, ErrCode::UNKNOWN, "", ""},
+        {"HTTP 500 with a JSON body is a failure", {500, R"({"errCode":0,"phase":"dev"})"}, false, false,
+         ErrCode::UNKNOWN, "", "HTTP status 500"},
+        {"HTTP 404", {404, "not here"}, false, false, ErrCode::UNKNOWN, "", "HTTP status 404"},
+        {"invalid JSON", {200, R"({"errCode":0,"phase":)"}, false, false, ErrCode::UNKNOWN, "", "not valid JSON"},
+        {"not UTF-8", {200, "{\"phase\":\"\xff\xfe\"}"}, false, false, ErrCode::UNKNOWN, "", "not valid JSON"},
+        {"wrong member type", {200, R"({"errCode":0,"phase":5})"}, false, false, ErrCode::UNKNOWN, "", "\"phase\""},
+        {"code beyond 32 bits", {200, R"({"errCode":4294967296})"}, false, false, ErrCode::UNKNOWN, "", "\"errCode\""},
+        {"not an object", {200, R"([{"errCode":0}])"}, false, false, ErrCode::UNKNOWN, "", "VersionCheckAck"},
+        {"nested too deep", {200, deep}, false, false, ErrCode::UNKNOWN, "", "nested deeper"},
+        {"body over the cap", {200, std::string(WebRequestManager::maxAnswerBytes + 1, ' ')}, false, false,
+         ErrCode::UNKNOWN, "", "VERSION_CHECK_REQ"},
+        {"time-out", {200, R"({"errCode":0})", 3s}, false, false, ErrCode::UNKNOWN, "", "timed out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer(c.reply);
+        const Outcome outcome = Exchange();
+        EXPECT_EQ(outcome.success, c.success) << outcome.error;
+        ASSERT_EQ(outcome.answer.has_value(), c.hasAnswer);
+        if (c.hasAnswer) {
+            EXPECT_EQ(outcome.answer->errCode, c.errCode);
+            EXPECT_EQ(outcome.answer->phase, c.phase);
+            EXPECT_EQ(outcome.answer->msgType, MsgType::VERSION_CHECK_ACK);
+        }
+        if (*c.errorHas)
+            EXPECT_NE(outcome.error.find(c.errorHas), std::string::npos) << outcome.error;
+        else
+            EXPECT_EQ(outcome.error, "");
+    }
+}
+
+TEST_F(WebRequestManagerTest, RequestIsOneJsonObjectInFieldOrderWithNumbersForEnumerations) {
+    MakeTransport();
+    Answer({200, R"({"errCode":0})"});
+    VersionCheckReq request = AnyRequest();
+    request.osType = OsType::Android;
+    request.version = "v1.0 \xc3\xa9";  // UTF-8 goes out as it is
+    Exchange(request);
+    const auto posts = Posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].path, "/beta");
+    EXPECT_EQ(posts[0].contentType, "application/json");
+    EXPECT_EQ(posts[0].body, "{\"msgType\":1101,\"appIdentificationMid\":\"Songs\",\"identification\":"
+                             "\"org.example.songs\",\"version\":\"v1.0 \xc3\xa9\",\"osType\":2}");
+}
+
+TEST_F(WebRequestManagerTest, EachRequestGoesToThePhaseCurrentWhenItIsSent) {
+    auto& transport = MakeTransport("beta");
+    AnswerOn("/beta", {200, R"({"phase":"from beta"})", 300ms});
+    AnswerOn("/prod", {200, R"({"phase":"from prod"})"});
+    Outcome first, second;
+    SendTo(first);
+    transport.phase = "prod";
+    SendTo(second);
+    ASSERT_TRUE(RunUntil([&] { return first.calls && second.calls; }));
+    EXPECT_EQ(first.answer.value_or(VersionCheckAck{}).phase, "from beta");
+    EXPECT_EQ(second.answer.value_or(VersionCheckAck{}).phase, "from prod");
+    // Requests run side by side: the quick one is not held behind the slow one.
+    EXPECT_LT(second.frame, first.frame);
+
+    transport.phase = "dev";
+    AnswerOn("/", {200, R"({"phase":"from dev"})"});
+    EXPECT_EQ(Exchange().answer.value_or(VersionCheckAck{}).phase, "from dev");
+    EXPECT_EQ(Posts().back().path, "/");
+}
+
+TEST_F(WebRequestManagerTest, FailuresBeforeSendingStillCallBackOnceAndLater) {
+    auto& transport = MakeTransport("staging");
+    Outcome noEndpoint;
+    SendTo(noEndpoint);
+    EXPECT_EQ(noEndpoint.calls, 0) << "never inside Send";
+    ASSERT_TRUE(RunUntil([&] { return noEndpoint.calls > 0; }));
+    EXPECT_FALSE(noEndpoint.success);
+    EXPECT_NE(noEndpoint.error.find("no endpoint for the phase \"staging\""), std::string::npos) << noEndpoint.error;
+
+    transport.phase = "beta";
+    VersionCheckReq notUtf8 = AnyRequest();
+    notUtf8.version = "v\xff";
+    const Outcome refused = Exchange(notUtf8);
+    EXPECT_FALSE(refused.success);
+    EXPECT_NE(refused.error.find("not valid UTF-8"), std::string::npos) << refused.error;
+    EXPECT_TRUE(Posts().empty()) << "nothing altered goes out";
+
+    SceneObject::Destroy(&transport.Object());
+    Engine::RunFrame();
+    Outcome noTransport;
+    SendTo(noTransport);
+    EXPECT_EQ(noTransport.calls, 1);
+    EXPECT_FALSE(noTransport.success);
+    EXPECT_NE(noTransport.error.find("no live transport"), std::string::npos) << noTransport.error;
+}
+
+TEST_F(WebRequestManagerTest, TransportDestroyedWhileRequestRunsCallsNothing) {
+    auto& transport = MakeTransport();
+    Answer({200, R"({"errCode":0})", 200ms});
+    Outcome outcome;
+    SendTo(outcome);
+    Engine::RunFrame();
+    SceneObject::Destroy(&transport.Object());
+    Engine::RunFrame();
+    EXPECT_EQ(WebRequestManager::instance, nullptr);
+    // Long enough for the answer to arrive.
+    RunUntil([] { return false; }, 600ms);
+    EXPECT_EQ(outcome.calls, 0);
+}
+
+TEST_F(WebRequestManagerTest, SecondTransportRemovesTheObjectItIsOn) {
+    auto& first = MakeTransport();
+    auto& secondObject = SceneObject::Create("Second");
+    secondObject.AddComponent<WebRequestManager>();
+    Engine::RunFrame();
+    EXPECT_EQ(WebRequestManager::instance, &first);
+    EXPECT_TRUE(secondObject.IsDestroyed());
+    EXPECT_EQ(FindObjectsOfType<WebRequestManager>(IncludeInactive::Yes).size(), 1u);
+}
+
+TEST_F(WebRequestManagerTest, EndpointTableFollowsTheBuildSettings) {
+    const auto urls = WebRequestManager::DefaultUrls();
+    ASSERT_EQ(urls.size(), 4u);
+    EXPECT_EQ(urls.at("dev"), BuildSettings::DevServer);
+    for (const char* phase : {"alpha", "beta", "prod"})
+        EXPECT_EQ(urls.at(phase), std::string(BuildSettings::FamilyServer) + "/" + phase);
+    EXPECT_EQ(WebRequestManager().delayTime, 5);
+}
+
+TEST_F(WebRequestManagerTest, NetworkQuestionsFollowTheDeviceReachability) {
+    struct Case {
+        NetworkReachability reachability;
+        bool network, carrier, wifi;
+    };
+    for (const Case& c : {Case{NetworkReachability::NotReachable, false, false, false},
+                          Case{NetworkReachability::ReachableViaCarrierDataNetwork, true, true, false},
+                          Case{NetworkReachability::ReachableViaLocalAreaNetwork, true, false, true}}) {
+        DeviceOverrides::SetReachability(c.reachability);
+        EXPECT_EQ(WebRequestManager::IsNetwork(), c.network);
+        EXPECT_EQ(WebRequestManager::IsCarrierNetwork(), c.carrier);
+        EXPECT_EQ(WebRequestManager::IsWifiNetwork(), c.wifi);
+    }
+}
