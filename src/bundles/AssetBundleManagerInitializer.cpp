@@ -8,6 +8,8 @@
 #include "masterdata/MasterDataLoader.h"
 #include "net/WebRequestManager.h"
 
+#include <nlohmann/json.hpp>
+
 void AssetBundleManagerInitializer::OnCreate() {
     masterDataLoader = FindObjectOfType<MasterDataLoader>(IncludeInactive::Yes);
 }
@@ -35,6 +37,10 @@ void AssetBundleManagerInitializer::Initialize(bool success) {
     const std::string phase = WebRequestManager::instance ? WebRequestManager::instance->phase : GlobalStateData::phase;
     if (startMasterDataLoading)
         startMasterDataLoading(masterDataLoader, phase);
+    else if (masterDataLoader)
+        masterDataLoader->Initialize(phase);
     else
-        Log::Warning("no master-data loading to start for phase {}", phase);
+        Log::Warning("no master-data loader to start for phase {}", phase);
 }
+
+void AssetBundleManagerInitializer::Describe(nlohmann::ordered_json& out) const { out["IsInitialized"] = isInitialized; }

@@ -15,7 +15,8 @@ public:
     // Set once the manager has initialized; stays set for the run.
     static bool IsInitialized() { return isInitialized; }
 
-    // How the master-data loading is started with the server phase (the loader installs it).
+    // Replaces the start of the master-data loading (tests); when empty, the loader found at
+    // creation is initialized with the phase.
     using StartLoading = std::function<void(MasterDataLoader* loader, const std::string& phase)>;
     static inline StartLoading startMasterDataLoading;
 
@@ -27,6 +28,7 @@ public:
 
     // The manager's answer to its initialization.
     void Initialize(bool success);
+    void Describe(nlohmann::ordered_json& out) const override;
 
     static void ResetForTesting() { isInitialized = false; }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppManager.h"
 #include "app/SceneLevel.h"
+#include "bundles/AssetBundleManagerInitializer.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -27,6 +28,11 @@ void BuildAppManagerScene(const StartOptions& options) {
     auto& manager = managerObject.AddComponent<AppManager>();
     manager.useWebServer = options.useWebServer;
     manager.useWebMasterData = options.useWebMasterData;
+    // On the manager's object, which survives into the intro: it must be listening when the bundle
+    // manager's initialization (started after the version check) reports, and a restart brings a
+    // new one with the new manager. Added after the manager, whose creation makes the master-data
+    // loader that this one looks up.
+    managerObject.AddComponent<AssetBundleManagerInitializer>();
     // The button and toggle sounds play through this source (the sound manager finds it).
     managerObject.AddComponent<AudioSource>().playOnAwake = false;
 }
