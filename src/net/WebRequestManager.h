@@ -4,8 +4,9 @@
 // object; one instance. Every step, the callback included, runs on the main thread.
 //     WebRequestManager::Send(VersionCheckReq{...}, [](bool success, std::optional<VersionCheckAck>
 //                                                      answer, const std::string& errorMessage) {...});
-// The callback runs once per Send, never inside Send itself, unless the transport's object is
-// destroyed while the request runs (a restart): then it never runs.
+// The callback runs once per Send, from a later frame, unless the transport's object is destroyed
+// while the request runs (a restart): then it never runs. Without a live transport it runs at once
+// with a failure.
 
 #include "BuildSettings.h"
 #include "engine/core/Component.h"
@@ -51,7 +52,7 @@ public:
 
     template <class Request, class Answer = typename Request::Answer>
     static void Send(const Request& request, std::type_identity_t<Callback<Answer>> callback) {
-        if (!instance) {
+        if (!instance || instance->IsDestroyed()) {
             callback(false, std::nullopt, MsgTypeName(request.msgType) + ": no live transport");
             return;
         }

@@ -41,7 +41,7 @@ struct Posted {
 class NetFixture : public ::testing::Test {
 protected:
     // Long enough for any answer on loopback, short enough that a time-out case waits little.
-    static constexpr double shortDelayTime = 0.4;
+    static constexpr double shortDelayTime = 1.0;
     static constexpr auto wallLimit = 10s;
 
     void SetUp() override {

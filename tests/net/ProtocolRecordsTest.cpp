@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+
 using nlohmann::ordered_json;
 
 namespace {
@@ -192,4 +197,61 @@ TEST(ProtocolRecords, CurrentProfileIsTheOneNamedElseTheFirst) {
         EXPECT_EQ(chosen->avatar, c.avatar) << c.currProf;
     }
     EXPECT_EQ(ProfileListAck{}.CurrentProfileFor("Mina"), std::nullopt);
+}
+
+namespace {
+// Reads an answer into its record and writes it back: the same text when the example has every
+// member of the record, in order, with the right types.
+template <class Answer>
+std::string AnswerAgain(const ordered_json& example) {
+    const auto read = Answer::Read(example);
+    return read ? ordered_json(read.Value()).dump() : read.Error();
+}
+
+// A request's members in order with the example's values put in; JSON types must agree.
+template <class Request>
+std::string RequestAgain(const ordered_json& example) {
+    ordered_json record = Request{};
+    for (auto& [name, value] : record.items()) {
+        if (!example.contains(name)) return "no member " + name;
+        const bool sameType = example[name].is_number() ? value.is_number() : example[name].type() == value.type();
+        if (!sameType) return "member " + name + " of another type";
+        value = example[name];
+    }
+    return record.dump();
+}
+}  // namespace
+
+// docs/protocol.md shows one example of each record; each must be what the code sends and reads.
+TEST(ProtocolRecords, EveryExampleOfTheProtocolDescriptionIsItsRecord) {
+    std::ifstream file(std::string(SONGS_SOURCE_DIR) + "/docs/protocol.md");
+    ASSERT_TRUE(file) << "docs/protocol.md";
+    const std::map<int, std::function<std::string(const ordered_json&)>> again = {
+        {1101, RequestAgain<VersionCheckReq>},         {1102, AnswerAgain<VersionCheckAck>},
+        {1201, RequestAgain<AccountLoginAppleReq>},    {1202, AnswerAgain<AccountLoginAppleAck>},
+        {1203, RequestAgain<AccountLoginGoogleReq>},   {1204, AnswerAgain<AccountLoginGoogleAck>},
+        {1205, RequestAgain<AccountInfoGetReq>},       {1206, AnswerAgain<AccountInfoGetAck>},
+        {1303, RequestAgain<ProfileListReq>},          {1304, AnswerAgain<ProfileListAck>},
+        {1701, RequestAgain<SongsAddFavoritesReq>},    {1702, AnswerAgain<SongsAddFavoritesAck>},
+        {1703, RequestAgain<SongsListFavoritesReq>},   {1704, AnswerAgain<SongsListFavoritesAck>},
+        {1705, RequestAgain<SongsRemoveFavoritesReq>}, {1706, AnswerAgain<SongsRemoveFavoritesAck>},
+    };
+    std::set<int> shown;
+    std::string line;
+    bool inExample = false;
+    while (std::getline(file, line)) {
+        if (line == "```json") {
+            inExample = true;
+        } else if (line == "```") {
+            inExample = false;
+        } else if (inExample) {
+            const auto example = ordered_json::parse(line, nullptr, false);
+            ASSERT_TRUE(example.is_object()) << line;
+            const int type = example.value("msgType", 0);
+            ASSERT_TRUE(again.count(type)) << line;
+            EXPECT_EQ(again.at(type)(example), line);
+            shown.insert(type);
+        }
+    }
+    EXPECT_EQ(shown.size(), again.size()) << "an example of every record";
 }

@@ -156,13 +156,16 @@ TEST_F(WebRequestManagerTest, FailuresBeforeSendingStillCallBackOnceAndLater) {
     EXPECT_NE(refused.error.find("not valid UTF-8"), std::string::npos) << refused.error;
     EXPECT_TRUE(Posts().empty()) << "nothing altered goes out";
 
+    // Destroyed in this frame (a restart), then gone.
     SceneObject::Destroy(&transport.Object());
-    Engine::RunFrame();
-    Outcome noTransport;
-    SendTo(noTransport);
-    EXPECT_EQ(noTransport.calls, 1);
-    EXPECT_FALSE(noTransport.success);
-    EXPECT_NE(noTransport.error.find("no live transport"), std::string::npos) << noTransport.error;
+    for (int frame = 0; frame < 2; ++frame) {
+        Outcome noTransport;
+        SendTo(noTransport);
+        EXPECT_EQ(noTransport.calls, 1);
+        EXPECT_FALSE(noTransport.success);
+        EXPECT_NE(noTransport.error.find("no live transport"), std::string::npos) << noTransport.error;
+        Engine::RunFrame();
+    }
 }
 
 TEST_F(WebRequestManagerTest, TransportDestroyedWhileRequestRunsCallsNothing) {
@@ -182,10 +185,11 @@ TEST_F(WebRequestManagerTest, TransportDestroyedWhileRequestRunsCallsNothing) {
 TEST_F(WebRequestManagerTest, SecondTransportRemovesTheObjectItIsOn) {
     auto& first = MakeTransport();
     auto& secondObject = SceneObject::Create("Second");
+    const WeakRef<SceneObject> second(&secondObject);
     secondObject.AddComponent<WebRequestManager>();
+    EXPECT_FALSE(second) << "gone at once";
     Engine::RunFrame();
     EXPECT_EQ(WebRequestManager::instance, &first);
-    EXPECT_TRUE(secondObject.IsDestroyed());
     EXPECT_EQ(FindObjectsOfType<WebRequestManager>(IncludeInactive::Yes).size(), 1u);
 }
 
