@@ -38,6 +38,12 @@ bool IsMd5Text(const std::string& text) {
     return true;
 }
 
+fs::path StagingPath(const fs::path& path) {
+    fs::path staging = path;
+    staging += StagingSuffix;
+    return staging;
+}
+
 bool Exists(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
@@ -80,6 +86,8 @@ Task MasterDataLoader::LoadWebServer(std::string phase) {
     }
     const std::string fileName = MasterData::DatabaseFileName(phase);
     const std::string base = settings->MasterDataDownloadUri();
+    // What a run that ended in the middle of a check left behind is never going to be used.
+    RemoveQuietly(StagingPath(path.Value()));
 
     MasterDataHashList hashList;
     {
@@ -104,8 +112,10 @@ Task MasterDataLoader::LoadWebServer(std::string phase) {
         co_return;
     }
     const Status loaded = MasterData().Load(phase);
-    if (!loaded) Log::Error("{}", loaded.Error());
-    IsLoaded = static_cast<bool>(loaded);
+    if (loaded)
+        IsLoaded = true;
+    else
+        Log::Error("{}", loaded.Error());
 }
 
 Task MasterDataLoader::UpdateDatabaseFile(std::string url, fs::path path, std::string digest) {
@@ -116,8 +126,7 @@ Task MasterDataLoader::UpdateDatabaseFile(std::string url, fs::path path, std::s
         ShowNetworkFailure();
         co_return;
     }
-    fs::path staging = path;
-    staging += StagingSuffix;
+    const fs::path staging = StagingPath(path);
     auto request = HttpClient::Instance().Download(url, staging, TransferOptions());
     co_await Until([&request] { return request->IsDone(); });
     if (!request->Succeeded()) {
@@ -158,8 +167,10 @@ Task MasterDataLoader::LoadAssetBundle(std::string phase) {
             return;
         }
         const Status loaded = MasterData().LoadAssetbundle(phase);
-        if (!loaded) Log::Error("{}", loaded.Error());
-        IsLoaded = static_cast<bool>(loaded);
+        if (loaded)
+            IsLoaded = true;
+        else
+            Log::Error("{}", loaded.Error());
     });
     co_await Until([&ended] { return *ended; });
 }

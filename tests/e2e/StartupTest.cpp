@@ -50,6 +50,15 @@ TEST(StartupTest, StartReachesTheIntroUnderAutomation) {
     ASSERT_NE(survivors, nullptr);
     for (const char* name : {"AppManager", "AssetBundleManagaer", "MasterDataLoader", "UrlSchemeManager"})
         EXPECT_NE(FindObject((*survivors)["objects"], name), nullptr) << name << " survives scene changes";
+
+    // Nothing initializes the bundle manager in this run, so the flags stay down, but the initializer
+    // is in place for the start to switch bundles on.
+    std::map<std::string, nlohmann::json> states;
+    for (const char* name : {"AppManager", "MasterDataLoader"})
+        if (const nlohmann::json* object = FindObject((*survivors)["objects"], name))
+            for (const auto& component : (*object)["components"]) states[component["kind"].get<std::string>()] = component;
+    EXPECT_EQ(states["AssetBundleManagerInitializer"].value("IsInitialized", true), false);
+    EXPECT_EQ(states["MasterDataLoader"].value("IsLoaded", true), false);
 }
 
 TEST(StartupTest, MalformedLinesAnswerErrorsAndTheSessionGoesOn) {
@@ -99,7 +108,7 @@ TEST(StartupTest, ReturningWithALauncherMessageRestartsTheApplication) {
     std::map<std::string, int> counts;
     for (const auto& scene : result.answers[8]["scenes"]) CountKinds(scene["objects"], counts);
     for (const char* kind : {"AppManager", "WebRequestManager", "SoundManager", "AssetbundleManager", "MasterDataLoader",
-                             "UrlSchemeManager"})
+                             "UrlSchemeManager", "AssetBundleManagerInitializer"})
         EXPECT_EQ(counts[kind], 1) << kind << " after a restart";
 }
 

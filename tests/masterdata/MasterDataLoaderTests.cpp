@@ -58,6 +58,8 @@ protected:
             Answer(request.matches[1], response);
         });
         server.Start();
+        // A stop asked for before the serving loop runs would be lost, and TearDown would wait for ever.
+        while (!server.Http().is_running()) std::this_thread::sleep_for(1ms);
         WriteFile("resources/AssetbundleSettings.json",
                   R"({"settingsInfos": [], "masterDataDownloadUri": ")" + server.Url("/md") + R"("})");
         Resources::SetBuiltInFolder(folder / "resources");
@@ -221,6 +223,7 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
         Publish("master_data_dev.bytes", c.database);
         const int requestsBefore = Requests("master_data_dev.bytes");
         if (c.local == Local::Old) WriteFile("data/master_data_dev.bytes", oldDatabase);
+        WriteFile("data/master_data_dev.bytes.download", "left by a run that ended while checking");
 
         Synchronise();
         ++generation;
@@ -247,6 +250,29 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
                 EXPECT_EQ(MasterTableSongs::GetInfo(isNew ? 1 : 2), nullptr);
                 break;
         }
+    }
+}
+
+// Offline: nothing listens where the files are published.
+TEST_F(MasterDataLoaderTest, OfflineStartShowsTheBoxAndGoesOnWithTheLocalFile) {
+    TestServer gone;
+    gone.Start();
+    // A stop asked for before the serving loop runs would be lost.
+    while (!gone.Http().is_running()) std::this_thread::sleep_for(1ms);
+    const std::string closed = gone.Url("/md");
+    gone.Stop();
+    WriteFile("resources/AssetbundleSettings.json", R"({"settingsInfos": [], "masterDataDownloadUri": ")" + closed + R"("})");
+    for (const bool hasLocalFile : {true, false}) {
+        SCOPED_TRACE(hasLocalFile ? "local file" : "first start");
+        boxes = 0;
+        MasterDataLoader::IsLoaded = false;
+        MasterTableSongs::Clear();
+        fs::remove(LocalFile());
+        if (hasLocalFile) WriteFile("data/master_data_dev.bytes", oldDatabase);
+        Synchronise();
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(MasterDataLoader::IsLoaded, hasLocalFile);
+        EXPECT_EQ(MasterTableSongs::GetInfo(1) != nullptr, hasLocalFile);
     }
 }
 
