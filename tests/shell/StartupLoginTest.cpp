@@ -22,106 +22,16 @@
 #include "ui/SoundManager.h"
 
 #include "ShellFixture.h"
-#include "http/TestServer.h"
-
-#include <nlohmann/json.hpp>
+#include "support/ProtocolServer.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int VersionCheckReq = 1101, LoginReq = 1203, AccountReq = 1205, ProfilesReq = 1303;
-
-struct Reply {
-    int status = 200;
-    std::string body;
-    std::chrono::milliseconds delay{0};
-};
-
-std::map<int, Reply> GoodAnswers() {
-    return {
-        {VersionCheckReq, {200, R"({"msgType":1102,"errCode":0,"phase":"alpha"})"}},
-        {LoginReq, {200, R"({"msgType":1204,"errCode":0,"email":"","session":"tok-1"})"}},
-        {AccountReq,
-         {200, R"({"msgType":1206,"errCode":0,"account":{"accId":"acc-1","currProf":"Mina","sysLang":14,"useCellular":0}})"}},
-        {ProfilesReq,
-         {200, R"({"msgType":1304,"errCode":0,"profiles":[{"profName":"Jun","avatar":2},{"profName":"Mina","avatar":1}]})"}},
-    };
-}
-
-// Answers every POST by the msgType of its body, records the requests, and tells the phase by
-// the path ("/alpha" and so on).
-class ProtocolServer {
-public:
-    ProtocolServer() {
-        server.Http().Post(R"(/(\w*))", [this](const httplib::Request& request, httplib::Response& response) {
-            const auto body = nlohmann::json::parse(request.body, nullptr, false);
-            const int type = body.is_object() ? body.value("msgType", 0) : 0;
-            Reply reply;
-            {
-                std::lock_guard lock(mutex);
-                posts.push_back({type, request.path, body});
-                reply = answers.count(type) ? answers[type] : Reply{404, ""};
-            }
-            if (reply.delay > 0ms) {
-                std::unique_lock lock(mutex);
-                released.wait_for(lock, reply.delay, [this] { return stopping; });
-            }
-            response.status = reply.status;
-            response.set_content(reply.body, "application/json");
-        });
-        server.Start();
-        while (!server.Http().is_running()) std::this_thread::sleep_for(1ms);
-    }
-    ~ProtocolServer() {
-        {
-            std::lock_guard lock(mutex);
-            stopping = true;
-        }
-        released.notify_all();
-        server.Stop();
-    }
-
-    struct Post {
-        int msgType;
-        std::string path;
-        nlohmann::json body;
-    };
-    void Answer(int msgType, Reply reply) {
-        std::lock_guard lock(mutex);
-        answers[msgType] = std::move(reply);
-    }
-    void AnswerAllWell() {
-        std::lock_guard lock(mutex);
-        answers = GoodAnswers();
-    }
-    std::vector<Post> Posts() {
-        std::lock_guard lock(mutex);
-        return posts;
-    }
-    int Count(int msgType) {
-        int count = 0;
-        for (const Post& post : Posts()) count += post.msgType == msgType;
-        return count;
-    }
-    std::map<std::string, std::string> Urls() const {
-        return {{"dev", server.Url("")}, {"alpha", server.Url("/alpha")}, {"beta", server.Url("/beta")},
-                {"prod", server.Url("/prod")}};
-    }
-
-private:
-    TestServer server;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool stopping = false;
-    std::map<int, Reply> answers = GoodAnswers();
-    std::vector<Post> posts;
-};
+using namespace ProtocolMessages;
+using Reply = ProtocolServer::Reply;
 
 class StartupLoginTest : public ShellFixture {
 protected:
