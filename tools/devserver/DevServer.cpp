@@ -2,6 +2,8 @@
 
 #include "devserver/GuardedHttpServer.h"
 
+#include "devserver/DevProtocol.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -103,3 +105,5 @@ void DevServer::Run() { server->listen_after_bind(); }
 void DevServer::Stop() { server->stop(); }
 
 httplib::Server& DevServer::Http() { return *server; }
+
+void DevServer::RegisterProtocolRoutes(DevProtocol& protocol) { protocol.Register(*server); }

@@ -16,6 +16,7 @@ namespace httplib {
 class Server;
 }
 class GuardedHttpServer;
+class DevProtocol;
 
 class DevServer {
 public:
@@ -30,8 +31,8 @@ public:
     // GET and HEAD of every regular file under `root` (symbolic links only when their target is
     // inside too); 404 for anything else, including every path that would leave the folder.
     Status RegisterFileRoutes(const std::filesystem::path& root);
-    // The protocol endpoints; none yet.
-    void RegisterProtocolRoutes() {}
+    // The protocol endpoints, answered by `protocol` (which must outlive the serving).
+    void RegisterProtocolRoutes(DevProtocol& protocol);
 
     // How long a client may take to send a request's line and headers; a connection that has not
     // finished them by then is closed (10 s unless set). Call before Run.
