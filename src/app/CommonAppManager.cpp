@@ -18,6 +18,7 @@
 #include "engine/platform/Device.h"
 #include "engine/widgets/Canvas.h"
 #include "launcher/UrlSchemeManager.h"
+#include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterDataLoader.h"
 #include "net/ErrCode.h"
 #include "net/WebRequestManager.h"
@@ -137,6 +138,7 @@ void CommonAppManager::OnDestroy() {
 void CommonAppManager::Describe(nlohmann::ordered_json& out) const {
     out["loginFinish"] = loginFinish;
     out["firstRun"] = firstRun;
+    out["language"] = LocalizedTextManager::Language();
 }
 
 void CommonAppManager::TakeLauncherMessage() {
