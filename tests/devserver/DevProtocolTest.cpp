@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <cctype>
 #include <chrono>
@@ -346,4 +347,23 @@ TEST_F(DevProtocolTest, ServesRequestsFromSeveralClientsAtOnce) {
     std::set<int> distinct;
     for (const Json& song : favorites) distinct.insert(song.get<int>());
     EXPECT_EQ(distinct.size(), 60u);
+}
+
+TEST_F(DevProtocolTest, AnAccountDeletedFromTheFileWhileItsSessionLivesIsNotFound) {
+    const std::string session = Login("short-lived");
+    Call({{"msgType", 1701}, {"session", session}, {"songsMid", 8}});
+    sqlite3* db = nullptr;  // as the sqlite3 shell does it: foreign keys off, so the profiles stay
+    ASSERT_EQ(sqlite3_open((folder / "accounts.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM account WHERE acc_id = 'short-lived'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    for (int msgType : {1205, 1303, 1703, 1701, 1705}) {
+        SCOPED_TRACE(msgType);
+        Json answer = Call({{"msgType", msgType}, {"session", session}, {"songsMid", 1}});
+        EXPECT_EQ(answer["msgType"], msgType + 1);
+        EXPECT_EQ(answer["errCode"], 1204);
+    }
+    // A new login makes the account again, without what the old one left behind.
+    const std::string again = Login("short-lived");
+    EXPECT_EQ(Call({{"msgType", 1303}, {"session", again}})["profiles"].size(), 2u);
+    EXPECT_EQ(Call({{"msgType", 1703}, {"session", again}})["favorites"], Json::array());
 }

@@ -145,6 +145,13 @@ Result<std::int64_t> SingleInteger(sqlite3* db, const char* sql) {
 }
 
 Status InsertAccount(sqlite3* db, std::string_view accId, std::string_view email) {
+    // An account deleted from a shell without foreign keys on leaves its rows behind; a new
+    // account of that id starts without them.
+    for (const char* orphans : {"DELETE FROM profile WHERE acc_id = ?1", "DELETE FROM favorite WHERE acc_id = ?1"}) {
+        auto remove = Statement::Prepare(db, orphans);
+        if (!remove) return remove.TakeFailure();
+        if (Status removed = remove->Bind(1, accId).Run(); !removed) return removed;
+    }
     const std::string now = UtcNowText();
     auto account = Statement::Prepare(db, "INSERT INTO account VALUES (?1, ?2, ?3, 0, 0, ?4, ?5, 0)");
     if (!account) return account.TakeFailure();
