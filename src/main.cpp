@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,6 +46,7 @@ struct Options {
     std::optional<std::string> dataDir;
     std::optional<std::string> resources;
     std::optional<std::string> phase;
+    std::optional<std::string> server;
     std::optional<std::string> launchMessage;
     std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
@@ -57,6 +59,12 @@ std::filesystem::path DefaultResourcesFolder(const char* argv0) {
     const auto installed = exe.parent_path().parent_path() / "share" / "songs" / "resources";
     if (!error && std::filesystem::is_directory(installed, error)) return installed;
     return BuildSettings::SourceResourcesDir;
+}
+
+// One server for every phase, as the development server answers the same on its root and the
+// phases' paths.
+std::map<std::string, std::string> EveryPhaseOn(const std::string& server) {
+    return {{"dev", server}, {"alpha", server + "/alpha"}, {"beta", server + "/beta"}, {"prod", server + "/prod"}};
 }
 
 // A songs:// address given instead of --launch-message carries the launcher's message.
@@ -103,6 +111,7 @@ bool Configure(const Options& options, const char* argv0) {
         Log::Notice("{}", status.Error());
     Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
     if (options.phase) WebRequestManager::defaultPhase = *options.phase;
+    if (options.server) WebRequestManager::defaultUrls = EveryPhaseOn(*options.server);
     if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
@@ -174,6 +183,11 @@ int main(int argc, char** argv) {
     app.add_option("--resources", options.resources, "Built-in resources folder");
     app.add_option("--phase", options.phase, "Server phase: dev, alpha, beta or prod")
         ->check(CLI::IsMember({"dev", "alpha", "beta", "prod"}));
+    app.add_option("--server", options.server, "The family server for every phase, such as http://127.0.0.1:9000")
+        ->check([](const std::string& address) {
+            const bool web = address.starts_with("http://") || address.starts_with("https://");
+            return web && !address.ends_with("/") ? std::string() : "an http:// or https:// address without a final /";
+        });
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
     app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
     app.add_option("--installed", options.installed, "Identifications of the installed family applications");

@@ -1,6 +1,7 @@
 #include "app/AppManager.h"
 
 #include "engine/core/SceneObject.h"
+#include "ui/YesNoPopupAttacher.h"
 
 void AppManager::OnCreate() {
     // The first scene loaded again over a live manager (going back from the intro, a second
@@ -10,6 +11,10 @@ void AppManager::OnCreate() {
         return;
     }
     _instance = this;
+    // The launcher buttons ask the live manager, whichever a restart has made.
+    YesNoPopupAttacher::showMessageToOpenUrl = [](const std::string& message, SchemeMsgType type) {
+        if (_instance) _instance->ShowMessageToOpenUrl(message, type);
+    };
     CommonAppManager::OnCreate();
 }
 

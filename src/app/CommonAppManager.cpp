@@ -1,9 +1,12 @@
 #include "app/CommonAppManager.h"
 
 #include "BuildSettings.h"
+#include "app/AppManager.h"
 #include "app/CONFIGIDX.h"
+#include "app/CommonExtension.h"
 #include "app/ConfigPlayerPrefs.h"
 #include "app/GlobalStateData.h"
+#include "app/SessionExpiry.h"
 #include "bundles/AssetbundleManager.h"
 #include "engine/core/Camera.h"
 #include "engine/core/FindObjects.h"
@@ -15,9 +18,14 @@
 #include "engine/platform/Device.h"
 #include "engine/widgets/Canvas.h"
 #include "launcher/UrlSchemeManager.h"
+#include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterDataLoader.h"
+#include "net/ErrCode.h"
 #include "net/WebRequestManager.h"
+#include "net/WebServerManager.h"
+#include "ui/MessageBoxPopup.h"
 #include "ui/SoundManager.h"
+#include "ui/WifiMessageBoxPopup.h"
 
 #include <filesystem>
 
@@ -32,6 +40,29 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
         begin = end + 1;
     }
 }
+
+// Boxes are confirmed frames later, when a restart may have replaced the manager that asked: the
+// live one acts.
+CommonAppManager* LiveManager() { return AppManager::_instance; }
+
+Action OnLiveManager(void (CommonAppManager::*operation)()) {
+    return [operation] {
+        if (CommonAppManager* live = LiveManager()) (live->*operation)();
+    };
+}
+
+Action GoToOpenUrlOnLiveManager(SchemeMsgType type) {
+    return [type] {
+        if (CommonAppManager* live = LiveManager()) live->GoToOpenUrl(type);
+    };
+}
+
+void ShowRestartBox(const char* key) {
+    MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText(key),
+                                    OnLiveManager(&CommonAppManager::ReStartApplication));
+}
+
+bool IsSuccess(const std::string& errCode) { return ParseErrCode(errCode) == ErrCode::NONE; }
 }  // namespace
 
 void CommonAppManager::OnCreate() {
@@ -92,6 +123,22 @@ void CommonAppManager::OnStart() {
 void CommonAppManager::OnDestroy() {
     if (schemeManager && !schemeManager->IsDestroyed())
         schemeManager->sendMassage.Remove(this, &CommonAppManager::ReceiveMessage);
+    // A login still in flight when a restart destroys the manager would otherwise call a handler
+    // of a manager that is gone once the next manager's login ends.
+    if (WebServerManager* server = WebServerManager::_instance) {
+        while (server->versionCheckEnd.Remove(this, &CommonAppManager::VerSionCheck)) {
+        }
+        while (server->loginEnd.Remove(this, &CommonAppManager::LoginEnd)) {
+        }
+        while (server->loginEnd.Remove(this, &CommonAppManager::OnCompleteUpdateSession)) {
+        }
+    }
+}
+
+void CommonAppManager::Describe(nlohmann::ordered_json& out) const {
+    out["loginFinish"] = loginFinish;
+    out["firstRun"] = firstRun;
+    out["language"] = LocalizedTextManager::Language();
 }
 
 void CommonAppManager::TakeLauncherMessage() {
@@ -117,12 +164,136 @@ void CommonAppManager::ReceiveMessage(const std::string& msg) {
         ReStartApplication();
 }
 
-void CommonAppManager::UpdateSession() {
-    // The session renewal talks to the server; nothing to renew without a login identifier.
-    if (GlobalStateData::loginID.empty()) return;
+void CommonAppManager::BeginStartupLogin() {
+    WebServerManager& server = WebServerManager::Instance();
+    server.versionCheckEnd.Add(this, &CommonAppManager::VerSionCheck);
+    server.VersionCheck();
 }
 
-void CommonAppManager::LoginFinish() { loginFinish = true; }
+void CommonAppManager::VerSionCheck(const std::string& errCode, const std::string& phase) {
+    // A failed request comes as "Error", which names no code: the server's own "DNS_FAILURE" box,
+    // requested right after this one, is the one shown.
+    const std::optional<ErrCode> code = ParseErrCode(errCode);
+    if (code == ErrCode::SYS_VERSION_UPGRADE_REQUIRED) {
+        MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("NEW_VERSION"),
+                                        OnLiveManager(&CommonAppManager::OpenMarket));
+        return;
+    }
+    if (code != ErrCode::NONE) {
+        ShowRestartBox("DNS_FAILURE_RECONNECT");
+        return;
+    }
+    if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
+    if (!AssetbundleManager::IsReady()) AssetbundleManager::Initialize();
+    TakeLoginIdentifier(phase);
+    WebServerManager& server = WebServerManager::Instance();
+    server.loginEnd.Add(this, &CommonAppManager::LoginEnd);
+    server.googleLogin(GlobalStateData::loginID);
+}
+
+void CommonAppManager::TakeLoginIdentifier(const std::string& phase) {
+    const RuntimePlatform platform = Device::Platform();
+    if (platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer) {
+        GlobalStateData::loginID = ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID);
+        ConfigPlayerPrefs::setString(CONFIGIDX::SERVER_PHASE, phase);
+    }
+    if (!GlobalStateData::loginID.empty()) return;
+    GlobalStateData::loginID = ConfigPlayerPrefs::getString(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER);
+    if (!GlobalStateData::loginID.empty()) return;
+    GlobalStateData::loginID = Device::UniqueIdentifier();
+    ConfigPlayerPrefs::setString(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, GlobalStateData::loginID);
+}
+
+void CommonAppManager::LoginEnd(const std::string& errCode, const std::string& session) {
+    WebServerManager& server = WebServerManager::Instance();
+    server.loginEnd.Remove(this, &CommonAppManager::LoginEnd);
+    if (!IsSuccess(errCode)) {
+        ShowRestartBox("DNS_FAILURE_RECONNECT");
+        return;
+    }
+    GlobalStateData::session = session;
+    // The answers come through the transport on this manager's object: a restart drops them with
+    // it, so they never reach a manager that is gone.
+    server.AccountInfo([this](const AccountInfoGetAck& answer) { OnAccountInfo(answer); });
+}
+
+void CommonAppManager::OnAccountInfo(const AccountInfoGetAck& answer) {
+    WebServerManager::Instance().ProfileList(
+        [this, currProf = answer.account.currProf](const ProfileListAck& profiles) { OnProfileList(currProf, profiles); });
+}
+
+void CommonAppManager::OnProfileList(const std::string& currProf, const ProfileListAck& answer) {
+    // No profile of the account's current name: the first one; an empty list logs in without one.
+    GlobalStateData::currentProfile = answer.CurrentProfileFor(currProf);
+    LoginFinish();
+}
+
+void CommonAppManager::UpdateSession() {
+    if (GlobalStateData::loginID.empty()) return;
+    WebServerManager& server = WebServerManager::Instance();
+    server.loginEnd.Add(this, &CommonAppManager::OnCompleteUpdateSession);
+    server.googleLogin(GlobalStateData::loginID);
+}
+
+void CommonAppManager::OnCompleteUpdateSession(const std::string& errCode, const std::string& session) {
+    WebServerManager::Instance().loginEnd.Remove(this, &CommonAppManager::OnCompleteUpdateSession);
+    if (IsSuccess(errCode)) GlobalStateData::session = session;
+}
+
+void CommonAppManager::LoginFinish() {
+    const std::string expiry = ConfigPlayerPrefs::getString(CONFIGIDX::SESSIONEXPDATE);
+    const bool launcherInstalled = schemeManager && schemeManager->HasInstalled(&LauncherIdentificationInfo);
+    if (!expiry.empty() && launcherInstalled && SessionExpiry::HasExpired(expiry)) {
+        MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("SESSION_EXPIRE"),
+                                        GoToOpenUrlOnLiveManager(SchemeMsgType::Login));
+        return;
+    }
+    loginFinish = true;
+}
+
+void CommonAppManager::ShowMessageToOpenUrl(const std::string& message, SchemeMsgType type) {
+    const bool launcherInstalled = schemeManager && schemeManager->HasInstalled(&LauncherIdentificationInfo);
+    const std::string text = launcherInstalled ? message : CommonExtension::ToLocalizedText("LAUNCHER_MOVE_MARKET");
+    MessageBoxPopup::ShowMessageBox(text, GoToOpenUrlOnLiveManager(type), nullptr);
+}
+
+void CommonAppManager::GoToOpenUrl(SchemeMsgType type) {
+    const std::string message = GlobalStateData::appIdentificationMid + "?" + SchemeMsgTypeName(type);
+    if (schemeManager && !schemeManager->IsDestroyed()) schemeManager->OpenLauncher(&LauncherIdentificationInfo, message);
+    ReStartApplication();
+}
+
+void CommonAppManager::OpenMarket() {
+    std::string address;
+    switch (Device::Platform()) {
+        case RuntimePlatform::Android: address = GlobalStateData::google_play_uri; break;
+        case RuntimePlatform::IPhonePlayer: address = GlobalStateData::app_store_uri; break;
+        default: break;
+    }
+    if (Status opened = Device::OpenUrl(address); !opened) Log::Warning("{}", opened.Error());
+}
+
+bool CommonAppManager::CanDownload(const std::string& bundleName) {
+    if (!WebRequestManager::IsNetwork()) {
+        MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"), nullptr);
+        return false;
+    }
+    const bool cellularAllowed = GlobalStateData::account && GlobalStateData::account->useCellular != 0;
+    if (cellularAllowed || WebRequestManager::IsWifiNetwork() || !AssetbundleManager::UseAssetbundle() ||
+        AssetbundleManager::IsCached(bundleName))
+        return true;
+    WifiMessageBoxPopup::Show(OnLiveManager(&CommonAppManager::OpenLauncherOption), nullptr);
+    return false;
+}
+
+void CommonAppManager::OpenLauncherOption() {
+    if (schemeManager && schemeManager->HasInstalled(&LauncherIdentificationInfo)) {
+        GoToOpenUrl(SchemeMsgType::Option);
+        return;
+    }
+    MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("LAUNCHER_MOVE_MARKET"),
+                                    GoToOpenUrlOnLiveManager(SchemeMsgType::Option), nullptr);
+}
 
 SceneLevel CommonAppManager::GetCurrentScene() { return currentScene; }
 

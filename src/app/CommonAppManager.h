@@ -14,6 +14,8 @@
 #include <vector>
 
 class UrlSchemeManager;
+struct AccountInfoGetAck;
+struct ProfileListAck;
 
 class CommonAppManager : public Component {
 public:
@@ -30,9 +32,20 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroy() override;
+    void Describe(nlohmann::ordered_json& out) const override;
 
+    // ---- start-up login and launcher hand-offs ----
+    // Subscribed to the launcher link's messages: ignored while firstRun; an empty message renews
+    // the session, any other restarts so that the start-up reads it.
     virtual void ReceiveMessage(const std::string& msg);
+    // Subscribed to versionCheckEnd from the start until the manager is destroyed.
+    virtual void VerSionCheck(const std::string& errCode, const std::string& phase);
     virtual void UpdateSession();
+    virtual void OnCompleteUpdateSession(const std::string& errCode, const std::string& session);
+    // Subscribed to loginEnd while the start-up login is in flight; goes on to the account and
+    // the profile list.
+    virtual void LoginEnd(const std::string& errCode, const std::string& session);
+    // Finishes the login unless the launcher's session expiry date has been reached.
     virtual void LoginFinish();
     virtual SceneLevel GetCurrentScene();
     virtual SceneLevel GetBeforeScene();
@@ -41,7 +54,16 @@ public:
     virtual void BeforeSceneChange();
     virtual Task LoadSceneChange();
     virtual void ActivateOnlyOneAudioListener();
+    // A two-button question (the launcher's market text when the launcher is missing) whose
+    // confirmation leaves for the launcher page of that kind.
+    virtual void ShowMessageToOpenUrl(const std::string& message, SchemeMsgType type);
+    // Hands "Songs?<type>" to the launcher (or opens its store page), then restarts.
+    virtual void GoToOpenUrl(SchemeMsgType type);
     virtual void ReStartApplication();
+    // Whether a song's bundle may be fetched over the current network; a refusal shows its box.
+    virtual bool CanDownload(const std::string& bundleName);
+    // This application's store page, for a required upgrade.
+    virtual void OpenMarket();
 
     Task EmbeddedLogin();
     void CreateBlackCamera();
@@ -52,9 +74,14 @@ public:
 protected:
     // Takes the launcher's message handed over at start: account identifier and session expiry.
     virtual void TakeLauncherMessage();
-    // The server start-up: version check, login, account and profiles. Nothing yet.
-    virtual void BeginStartupLogin() {}
+    // The server start-up: version check, login, account and profiles.
+    virtual void BeginStartupLogin();
 
 private:
     void CreateLongLivedManagers();
+    void TakeLoginIdentifier(const std::string& phase);
+    void OnAccountInfo(const AccountInfoGetAck& answer);
+    void OnProfileList(const std::string& currProf, const ProfileListAck& answer);
+    // The Wi-Fi box's option: the launcher's settings, or the question about its store page.
+    void OpenLauncherOption();
 };

@@ -104,3 +104,51 @@ TEST(AutomationServerTest, DeviceAnswersWhatWasOpenedAndStarted) {
               nlohmann::json::parse(R"([{"identification":"com.example.launcher","argument":"Songs?Login"}])"));
     DeviceOverrides::Reset();
 }
+
+namespace {
+// Ready once a real-time event has happened (as an answer arriving over the network would).
+class WallClockFlag : public Component {
+public:
+    std::chrono::steady_clock::time_point readyAt;
+    void Describe(nlohmann::ordered_json& out) const override {
+        out["ready"] = std::chrono::steady_clock::now() >= readyAt;
+    }
+};
+}  // namespace
+
+TEST(AutomationServerTest, WaitStateRunsFramesInRealTimeUntilAComponentReportsTheValue) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto& holder = SceneObject::Create("Holder");
+    SceneObject::Create("Inner", &holder).AddComponent<WallClockFlag>().readyAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    AutomationServer server;
+
+    const auto reached = Answer(server, R"({"cmd":"waitState","path":"Holder/Inner","kind":"WallClockFlag","member":"ready","value":true,"seconds":20})");
+    ASSERT_EQ(reached["ok"], true) << reached.dump();
+    EXPECT_EQ(reached["state"]["ready"], true);
+    EXPECT_GT(reached["frame"].get<int>(), 1);
+
+    const auto anywhere = Answer(server, R"({"cmd":"waitState","kind":"WallClockFlag","seconds":1})");
+    EXPECT_EQ(anywhere["ok"], true) << "no member: the kind is enough";
+    const auto below = Answer(server, R"({"cmd":"waitState","path":"Holder","kind":"WallClockFlag","seconds":1})");
+    EXPECT_EQ(below["ok"], true) << "a path names the object or any below it";
+
+    const struct {
+        const char* line;
+        const char* named;
+    } failing[] = {
+        {R"({"cmd":"waitState","kind":"WallClockFlag","member":"ready","value":false,"seconds":0.2})", "ready"},
+        {R"({"cmd":"waitState","path":"Inner","kind":"WallClockFlag","seconds":0.2})", "'Inner'"},
+        {R"({"cmd":"waitState","kind":"Nothing","seconds":0.2})", "Nothing"},
+        {R"({"cmd":"waitState","member":"ready","value":true})", "kind"},
+        {R"({"cmd":"waitState","kind":"WallClockFlag","seconds":-1})", "seconds"},
+        {R"({"cmd":"waitState","kind":"WallClockFlag","seconds":"5"})", "seconds"},
+    };
+    for (const auto& c : failing) {
+        const auto answer = Answer(server, c.line);
+        EXPECT_EQ(answer["ok"], false) << c.line;
+        EXPECT_NE(answer.value("error", std::string()).find(c.named), std::string::npos) << answer.dump();
+    }
+    Engine::Reset();
+}

@@ -3,6 +3,7 @@
 
 #include "MasterFixture.h"
 #include "bundles/BundleFixture.h"
+#include "support/ProtocolServer.h"
 
 #include "app/AppManager.h"
 #include "app/CommonExtension.h"
@@ -121,6 +122,14 @@ TEST_F(MasterDataStartTest, BundleManagerInitializationInTheNormalStartLoadsTheT
     Resources::SetBuiltInFolder(root / "resources");
     Preferences::CloseInstance();
     WebRequestManager::defaultPhase = "dev";
+    // The family server: its good version check names "dev" and lets the start initialize the
+    // bundle manager.
+    auto answers = ProtocolServer::GoodAnswers();
+    answers[ProtocolMessages::VersionCheckReq].body = R"({"msgType":1102,"errCode":0,"phase":"dev"})";
+    answers[ProtocolMessages::AccountReq].body = R"({"msgType":1206,"errCode":0,"account":{"currProf":"Mina","sysLang":10}})";
+    ProtocolServer family(answers);
+    const auto savedUrls = WebRequestManager::defaultUrls;
+    WebRequestManager::defaultUrls = family.Urls();
 
     RegisterScenes({});
     SceneManager::Register(MessageBoxPopup::SceneName, [this](Scene&) { ++boxesShown; });
@@ -132,9 +141,7 @@ TEST_F(MasterDataStartTest, BundleManagerInitializationInTheNormalStartLoadsTheT
     ASSERT_TRUE(RunUntil(inIntro));
     EXPECT_FALSE(MasterDataLoader::useAssetbundle);
     EXPECT_TRUE(AssetbundleManager::UseAssetbundle()) << "the initializer switched bundles on";
-    EXPECT_FALSE(MasterDataLoader::IsLoaded);
 
-    AssetbundleManager::Initialize();  // what the start does after a good version check
     ASSERT_TRUE(RunUntil([] { return MasterDataLoader::IsLoaded; }));
     EXPECT_TRUE(AssetBundleManagerInitializer::IsInitialized());
     EXPECT_NE(MasterTableSongs::GetInfo(42), nullptr);
@@ -150,6 +157,7 @@ TEST_F(MasterDataStartTest, BundleManagerInitializationInTheNormalStartLoadsTheT
     EXPECT_EQ(Requests("GET", "master_data_hash.txt"), 1);
     EXPECT_EQ(Requests("GET", "master_data_dev.bytes"), 1);
     WebRequestManager::defaultPhase = BuildSettings::DefaultPhase;
+    WebRequestManager::defaultUrls = savedUrls;
 }
 
 }  // namespace

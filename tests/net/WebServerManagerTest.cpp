@@ -259,12 +259,12 @@ TEST_F(WebServerManagerTest, ConfirmingTheFailureBoxRestartsTheApplication) {
     AppManager* first = AppManager::_instance;
     WebRequestManager::instance->delayTime = shortDelayTime;
 
+    // The manager's own start sends the version check, in the frame after its creation.
     int failures = 0;
     Connection version = Connect(WebServerManager::Instance().versionCheckEnd,
                                  [&failures](const std::string& result, const std::string&) {
                                      failures += result == WebServerManager::TransportError;
                                  });
-    WebServerManager::Instance().VersionCheck();
     ASSERT_TRUE(RunUntil([] { return SceneManager::GetScenesByName(MessageBoxPopup::SceneName).size() > 0; }));
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("DNS_FAILURE"));

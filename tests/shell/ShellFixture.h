@@ -7,11 +7,13 @@
 #include "engine/storage/Preferences.h"
 #include "engine/platform/DesktopBridge.h"
 #include "masterdata/MasterDataLoader.h"
+#include "net/WebRequestManager.h"
 
 #include <gtest/gtest.h>
 
 // Every test starts a fresh process-like state: empty engine, empty settings, default globals,
-// device facts overridden (opened addresses are recorded, not opened).
+// device facts overridden (opened addresses are recorded, not opened), and no endpoint for any
+// phase, so a start-up's requests fail at once instead of reaching a server that happens to run.
 class ShellFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,11 +25,17 @@ protected:
         DesktopBridge::TakeLaunchMessage();
         DeviceOverrides::Reset();
         DeviceOverrides::Enable();
+        savedUrls = WebRequestManager::defaultUrls;
+        WebRequestManager::defaultUrls.clear();
     }
     void TearDown() override {
         Engine::Reset();
         GlobalStateData::ResetToDefaults();
         DeviceOverrides::Reset();
         Preferences::CloseInstance();
+        WebRequestManager::defaultUrls = savedUrls;
     }
+
+private:
+    std::map<std::string, std::string> savedUrls;
 };

@@ -11,11 +11,14 @@
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/Display.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -109,6 +112,32 @@ Json SceneAnswer() {
     return answer;
 }
 
+// The described state of the first component of that kind, on the object or anywhere below it,
+// whose member holds the value (any state of that kind when no member is asked for).
+std::optional<Json> FindState(const SceneObject& object, const std::string& kind, const std::string& member,
+                              const Json& value) {
+    for (const auto& component : object.Components()) {
+        if (component->IsDestroyed() || component->KindName() != kind) continue;
+        Json state;
+        component->Describe(state);
+        if (member.empty()) return state;
+        const auto found = state.find(member);
+        if (found != state.end() && *found == value) return state;
+    }
+    for (const auto& child : object.Children())
+        if (!child->IsDestroyed())
+            if (auto state = FindState(*child, kind, member, value)) return state;
+    return std::nullopt;
+}
+
+std::optional<Json> FindStateAnywhere(const std::string& kind, const std::string& member, const Json& value) {
+    for (Scene* scene : SceneManager::AllScenes())
+        for (const auto& root : scene->Roots())
+            if (!root->IsDestroyed())
+                if (auto state = FindState(*root, kind, member, value)) return state;
+    return std::nullopt;
+}
+
 Json FrameAnswer() {
     Json answer;
     answer["frame"] = Time::FrameCount();
@@ -173,6 +202,43 @@ void AutomationServer::RegisterEngineCommands() {
             limit);
         if (!reached) return Fail("'" + path + "' not active after " + std::to_string(limit) + " frames");
         return FrameAnswer();
+    });
+    // Frames paced by the wall clock, so that work done in real time (transfers, another process)
+    // can arrive while the frames run.
+    Register("waitState", [](const Json& command) -> Result<Json> {
+        std::string path, kind, member;
+        double seconds = 30;
+        if (auto read = JsonReader(command, "")
+                            .Read("path", path)
+                            .Read("kind", kind)
+                            .Read("member", member)
+                            .Read("seconds", seconds)
+                            .Finish();
+            !read)
+            return read.TakeFailure();
+        if (!(seconds > 0 && seconds <= 3600)) return Fail("\"seconds\" must be more than 0 and at most 3600");
+        if (kind.empty()) return Fail("missing \"kind\"");
+        const Json value = command.contains("value") ? command["value"] : Json();
+        const auto find = [&]() -> std::optional<Json> {
+            if (path.empty()) return FindStateAnywhere(kind, member, value);
+            SceneObject* object = FindByPath(path);
+            return object ? FindState(*object, kind, member, value) : std::nullopt;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        std::optional<Json> state = find();
+        while (!state) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                std::string what = kind + (member.empty() ? "" : " with " + member + " = " + value.dump());
+                return Fail(what + (path.empty() ? "" : " at '" + path + "'") + " not there after " +
+                            std::to_string(seconds) + " s");
+            }
+            Engine::RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            state = find();
+        }
+        Json answer = FrameAnswer();
+        answer["state"] = std::move(*state);
+        return answer;
     });
     Register("tree", [](const Json&) -> Result<Json> { return DumpTree(); });
     Register("scenes", [](const Json&) -> Result<Json> { return SceneAnswer(); });

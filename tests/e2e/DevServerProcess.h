@@ -1,0 +1,33 @@
+#pragma once
+// The real songs-devserver on a free port of 127.0.0.1, serving the sample publish folder from an
+// accounts file of its own, with a copy of the built-in resources whose bundle and master-data
+// addresses point at it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+class DevServerProcess {
+public:
+    // Starts the server; `extra` are further options (--upgrade-required).
+    explicit DevServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra = {});
+    ~DevServerProcess();
+
+    bool IsRunning() const { return port > 0; }
+    const std::string& StartError() const { return error; }
+    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port); }
+    const std::filesystem::path& Resources() const { return resources; }
+    const std::filesystem::path& Accounts() const { return accounts; }
+    void Stop();
+
+    // One SQL statement on the accounts file; the first column of the first row, empty if none.
+    std::string Query(const std::string& sql) const;
+
+private:
+    pid_t pid = -1;
+    int port = 0;
+    std::string error;
+    std::filesystem::path resources, accounts;
+};
