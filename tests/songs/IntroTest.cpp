@@ -145,3 +145,141 @@ TEST_F(IntroTest, EachStartUpFlagHoldsTheIntroUntilItIsSet) {
         EXPECT_FALSE(Active("IntroCanvas/Loading"));
     }
 }
+
+TEST_F(IntroTest, FirstIntroWaitsForTheTapThenOpensTheCatalogueBehindTheLoadingPopup) {
+    StartApplication();
+    EXPECT_TRUE(Active("IntroCanvas/IntroVideo"));
+    EXPECT_TRUE(Active("IntroCanvas/Loading"));
+    EXPECT_FALSE(Active("IntroCanvas/ConnectLoading"));
+    EXPECT_FALSE(Active(tap));
+
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    Idle();
+    EXPECT_TRUE(SceneIs("IntroScene")) << "the first intro waits for the child";
+    EXPECT_FALSE(Loaded(LoadingPopup::SceneName));
+    EXPECT_TRUE(CommonIntroManager::IsFirstRun());
+
+    Click(tap);
+    ASSERT_TRUE(RunUntil([] { return Loaded(LoadingPopup::SceneName); }));
+    EXPECT_FALSE(CommonIntroManager::IsFirstRun());
+    ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+    Engine::RunFrames(2);
+    EXPECT_FALSE(Loaded(LoadingPopup::SceneName)) << "the catalogue's load replaces the popup";
+    EXPECT_FALSE(Loaded("IntroScene"));
+    EXPECT_EQ(AppManager::_instance->Object().GetComponents<FavoritesStandIn>().size(), 1u);
+}
+
+TEST_F(IntroTest, LaterIntrosGoStraightOnAndTheStoreIsAddedOnce) {
+    StartApplication();
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    Click(tap);
+    ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+
+    // Back to the intro under the same manager: no tap, no loading popup, still one store.
+    bool popupSeen = false;
+    const auto watch = [&popupSeen] { popupSeen = popupSeen || Loaded(LoadingPopup::SceneName); };
+    AppManager::_instance->NextSceneChange(SceneLevel::IntroScene);
+    ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("IntroScene"); }));
+    EXPECT_FALSE(Active("IntroCanvas/IntroVideo"));
+    EXPECT_FALSE(Active("IntroCanvas/Loading"));
+    EXPECT_TRUE(Active("IntroCanvas/ConnectLoading"));
+    ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("Rud_Udi_Songs"); }));
+    EXPECT_FALSE(popupSeen);
+    EXPECT_EQ(AppManager::_instance->Object().GetComponents<FavoritesStandIn>().size(), 1u);
+
+    // After a restart the new manager waits for its own login, then goes on without a tap.
+    const WeakRef<AppManager> before(AppManager::_instance);
+    before->ReStartApplication();
+    ASSERT_TRUE(RunUntil([&] { return !before && AppManager::_instance && SceneIs("IntroScene"); }));
+    Idle();
+    EXPECT_TRUE(SceneIs("IntroScene")) << "the new login is not finished";
+    EXPECT_TRUE(Active("IntroCanvas/ConnectLoading"));
+    FinishLogin();
+    ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("Rud_Udi_Songs"); }));
+    EXPECT_FALSE(popupSeen);
+    EXPECT_EQ(AppManager::_instance->Object().GetComponents<FavoritesStandIn>().size(), 1u);
+}
+
+TEST_F(IntroTest, AFailedPreloadShowsItsBoxAndTheConfirmationRestarts) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::int64_t freeMegabytes;
+        const char* key;
+    };
+    const std::string atlas = RandomBytes(3 << 20, 7);  // 3 MB announced
+    for (const Case& c : {Case{"404", Fault::Status404, 1 << 20, "DNS_FAILURE"},
+                          Case{"cut short", Fault::Short, 1 << 20, "DNS_FAILURE"},
+                          Case{"cut short, no room", Fault::Short, 1, "STORAGE_CAPACITY"}}) {
+        SCOPED_TRACE(c.name);
+        Engine::Reset();
+        AssetBundleManagerInitializer::ResetForTesting();
+        MasterDataLoader::IsLoaded = false;
+        CommonIntroManager::ResetForTesting();
+        MessageBoxPopup::message.clear();
+        Serve("thumbnailatlas", atlas, c.fault);
+        DeviceOverrides::SetFreeMegabytes(c.freeMegabytes);
+        StartApplication();
+        SetEveryFlag();
+
+        ASSERT_TRUE(RunUntil([] { return Active(boxYes); }));
+        EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText(c.key));
+        Idle();
+        EXPECT_FALSE(Active(tap)) << "nothing moves on behind the box";
+        EXPECT_TRUE(SceneIs("IntroScene"));
+        EXPECT_FALSE(AssetbundleManager::IsLoadedBundle("thumbnailatlas"));
+
+        const WeakRef<AppManager> before(AppManager::_instance);
+        Click(boxYes);
+        ASSERT_TRUE(RunUntil([&] { return !before && AppManager::_instance && SceneIs("IntroScene"); }));
+        EXPECT_FALSE(Loaded(MessageBoxPopup::SceneName));
+    }
+}
+
+TEST_F(IntroTest, NoNetworkAtTheStartShowsTheBoxAndNothingMoreHappens) {
+    DeviceOverrides::SetReachability(NetworkReachability::NotReachable);
+    StartApplication();
+    ASSERT_TRUE(RunUntil([] { return Active(boxYes); }));
+    EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("DNS_FAILURE"));
+    SetEveryFlag();
+    Idle();
+    EXPECT_EQ(Requests("GET", "thumbnailatlas"), 0);
+    EXPECT_FALSE(Active(tap));
+
+    const WeakRef<AppManager> before(AppManager::_instance);
+    Click(boxYes);
+    ASSERT_TRUE(RunUntil([&] { return !before && AppManager::_instance && SceneIs("IntroScene"); }));
+}
+
+TEST_F(IntroTest, TheBarFollowsTheEntryBeingFetched) {
+    Serve("song_a", SongBundle("song_a"), Fault::None);
+    Served held(SongBundle("song_b", 256 << 10));
+    held.hold = true;
+    Serve("song_b", std::move(held));
+    Serve("song_c", SongBundle("song_c"), Fault::None);
+    StartApplication();
+    IntroManager::_instance->preloadResourceNames = {"song_a", "song_b", "song_c"};
+    SetEveryFlag();
+
+    // The second of three entries under way: a third done, part of the second.
+    ASSERT_TRUE(RunUntil([] { return AssetbundleManager::DownloadIndex() == 2 && AssetbundleManager::Progress() > 0; }));
+    Engine::RunFrames(3);
+    EXPECT_GT(Fill(), 1.0f / 3);
+    EXPECT_LT(Fill(), 2.0f / 3);
+    EXPECT_FALSE(Active(tap));
+    released = true;
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    EXPECT_EQ(Fill(), 1);
+    for (const char* name : {"song_a", "song_b", "song_c"}) EXPECT_TRUE(AssetbundleManager::IsLoadedBundle(name)) << name;
+}
+
+TEST_F(IntroTest, AnEmptyPreloadFillsTheBarOneFrameOn) {
+    StartApplication();
+    IntroManager::_instance->preloadResourceNames.clear();
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    EXPECT_EQ(Fill(), 1);
+    EXPECT_EQ(Requests("GET", "thumbnailatlas"), 0);
+}
