@@ -6,6 +6,7 @@
 #include "app/CommonExtension.h"
 #include "app/GlobalStateData.h"
 #include "app/IntroManager.h"
+#include "app/UnloadLoadingImage.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/core/FindObjects.h"
@@ -282,4 +283,28 @@ TEST_F(IntroTest, AnEmptyPreloadFillsTheBarOneFrameOn) {
     ASSERT_TRUE(RunUntil([] { return Active(tap); }));
     EXPECT_EQ(Fill(), 1);
     EXPECT_EQ(Requests("GET", "thumbnailatlas"), 0);
+}
+
+TEST_F(IntroTest, TheCatalogueStaysCoveredUntilItsThumbnailsAreLoaded) {
+    Event<>& loaded = *UnloadLoadingImage::thumbnailsLoaded;
+    const std::size_t listeners = loaded.Count();
+    StartApplication();
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    Click(tap);
+    ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+    Idle();
+    EXPECT_TRUE(Active("LoadingCover"));
+    loaded.Raise();
+    EXPECT_FALSE(Active("LoadingCover"));
+    ASSERT_NE(AutomationServer::FindByPath("LoadingCover"), nullptr);
+
+    // A catalogue made again is covered again; the one that went no longer listens.
+    AppManager::_instance->NextSceneChange(SceneLevel::IntroScene);
+    ASSERT_TRUE(RunUntil([] { return SceneIs("IntroScene"); }));
+    ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+    EXPECT_TRUE(Active("LoadingCover"));
+    EXPECT_EQ(loaded.Count(), listeners + 1);
+    loaded.Raise();
+    EXPECT_FALSE(Active("LoadingCover"));
 }
