@@ -14,6 +14,8 @@
 #include "ui/LoadingIndicator.h"
 #include "ui/PlayButtonSound.h"
 
+#include <iterator>
+
 namespace {
 // Bright, friendly colours: a sunny sky, a green "go" button, an orange bar on a cream track.
 constexpr Color sky{0.55f, 0.82f, 1.0f, 1};
@@ -62,12 +64,17 @@ SceneObject& VideoPicture(SceneObject& canvas) {
     SceneObject& video = Node("IntroVideo", &canvas, rect);
     rect->Stretch();
     video.AddComponent<Image>().color = sky;
-    Shape(video, "Sun", sun, {1, 1}, {-200, -170}, {220, 220}, 110);
-    Shape(video, "Hill", hill, {0.5f, 0}, {0, -260}, {1800, 700}, 350);
-    const char* notes[] = {"\u266A", "\u266B", "\u266A"};
-    for (int i = 0; i < 3; ++i)
-        Glyph(video, "Note" + std::to_string(i), notes[i], 150, noteColors[i], {0.5f, 0.5f},
-              {-300.0f + 300.0f * static_cast<float>(i), 150.0f + (i == 1 ? 40.0f : 0.0f)}, {200, 200});
+    // Placed by the anchor's own corner, y growing downwards.
+    Shape(video, "Sun", sun, {1, 0}, {-50, 40}, {180, 180}, 90);
+    Shape(video, "Hill", hill, {0.5f, 1}, {0, 480}, {1800, 700}, 350);
+    struct Note {
+        const char* glyph;
+        Vector2 position;
+    };
+    const Note notes[] = {{"\u266A", {-430, -110}}, {"\u266B", {-260, -230}}, {"\u266A", {260, -230}}, {"\u266B", {440, 40}}};
+    for (std::size_t i = 0; i < std::size(notes); ++i)
+        Glyph(video, "Note" + std::to_string(i), notes[i].glyph, 140, noteColors[i % std::size(noteColors)], {0.5f, 0.5f},
+              notes[i].position, {200, 200});
     return video;
 }
 
@@ -75,7 +82,7 @@ SceneObject& VideoPicture(SceneObject& canvas) {
 SceneObject& LoadingGroup(SceneObject& canvas, Image*& bar) {
     RectTransform* rect = nullptr;
     SceneObject& group = Node("Loading", &canvas, rect);
-    rect->Place({0.5f, 0}, {0, 90}, {760, 56});
+    rect->Place({0.5f, 1}, {0, -90}, {760, 56});
     Shape(group, "Track", track, {0.5f, 0.5f}, {0, 0}, {760, 56}, 28);
     bar = &Shape(group, "LoadingBar", barOrange, {0.5f, 0.5f}, {0, 0}, {736, 36}, 18);
     bar->type = ImageType::Filled;
@@ -89,7 +96,7 @@ SceneObject& LoadingGroup(SceneObject& canvas, Image*& bar) {
 SceneObject& ConnectingDots(SceneObject& canvas) {
     RectTransform* rect = nullptr;
     SceneObject& group = Node("ConnectLoading", &canvas, rect);
-    rect->Place({0.5f, 0}, {0, 110}, {300, 80});
+    rect->Place({0.5f, 1}, {0, -110}, {300, 80});
     auto& indicator = group.AddComponent<LoadingIndicator>();
     for (int i = 0; i < 3; ++i)
         indicator.dots.emplace_back(
