@@ -308,3 +308,38 @@ TEST_F(IntroTest, TheCatalogueStaysCoveredUntilItsThumbnailsAreLoaded) {
     loaded.Raise();
     EXPECT_FALSE(Active("LoadingCover"));
 }
+
+TEST_F(IntroTest, ScreenshotsOfTheIntro) {
+    const auto folder = std::filesystem::path(SONGS_BINARY_DIR) / "intro-screenshots";
+    std::filesystem::create_directories(folder);
+    const auto shoot = [&](const std::string& name) {
+        const auto file = folder / name;
+        const Status written = PointerActions::Screenshot(file);
+        ASSERT_TRUE(written.IsOk()) << written.Error();
+        EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    };
+    // The last of three entries held back: the bar stands at two thirds.
+    Serve("song_a", SongBundle("song_a"), Fault::None);
+    Served held(SongBundle("song_b"));
+    held.hold = true;
+    Serve("song_b", std::move(held));
+    StartApplication();
+    IntroManager::_instance->preloadResourceNames = {"thumbnailatlas", "song_a", "song_b"};
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Fill() >= 2.0f / 3; }));
+    Engine::RunFrame();
+    shoot("IntroScene-loading.png");
+    released = true;
+    ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+    Engine::RunFrame();
+    shoot("IntroScene-tap-to-start.png");
+    // The tap-to-start button's colour is in the middle of the screen, where a child looks first.
+    const RenderColor middle = renderer->PixelAt(640, 400);
+    EXPECT_GT(middle.g, middle.r);
+    Click(tap);
+    ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+    AppManager::_instance->NextSceneChange(SceneLevel::IntroScene);
+    ASSERT_TRUE(RunUntil([] { return SceneIs("IntroScene") && Active("IntroCanvas/ConnectLoading"); }));
+    Engine::RunFrames(20);
+    shoot("IntroScene-connecting.png");
+}
