@@ -8,6 +8,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
 #include "engine/media/AudioSource.h"
+#include "scenes/CatalogueLoadingCover.h"
+#include "scenes/IntroScene.h"
 #include "scenes/PopupScenes.h"
 
 #include <string>
@@ -37,9 +39,10 @@ void BuildAppManagerScene(const StartOptions& options) {
     managerObject.AddComponent<AudioSource>().playOnAwake = false;
 }
 
-void BuildIntroScene() { AddMainCamera(Color{1.0f, 0.85f, 0.35f, 1}); }
-
-void BuildCatalogueScene() { AddMainCamera(Color{0.55f, 0.8f, 1.0f, 1}); }
+void BuildCatalogueScene() {
+    AddMainCamera(Color{0.55f, 0.8f, 1.0f, 1});
+    BuildCatalogueLoadingCover();
+}
 }  // namespace
 
 void RegisterScenes(const StartOptions& options) {
