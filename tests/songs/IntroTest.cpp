@@ -58,7 +58,8 @@ protected:
         IntroManager::addFavoritesSaver = &IntroManager::AddOnce<FavoritesStandIn>;
         renderer = Renderer::CreateOffscreen(1280, 720);
         Display::Set(renderer.get(), nullptr);
-        RegisterScenes(StartOptions{});
+        // No family server: the test finishes the login itself (the local login waits for a card folder).
+        RegisterScenes(StartOptions{false, true});
         Serve("thumbnailatlas", MakeBundle({{"thumbnailatlas.json", {}, "{}"}}), Fault::None);
     }
     void TearDown() override {
@@ -190,15 +191,14 @@ TEST_F(IntroTest, LaterIntrosGoStraightOnAndTheStoreIsAddedOnce) {
     EXPECT_FALSE(popupSeen);
     EXPECT_EQ(AppManager::_instance->Object().GetComponents<FavoritesStandIn>().size(), 1u);
 
-    // After a restart the new manager waits for its own login, then goes on without a tap.
+    // After a restart the new manager's own login (the local one here: the bundles are ready)
+    // lets the intro go on without a tap.
     const WeakRef<AppManager> before(AppManager::_instance);
     before->ReStartApplication();
     ASSERT_TRUE(RunUntil([&] { return !before && AppManager::_instance && SceneIs("IntroScene"); }));
-    Idle();
-    EXPECT_TRUE(SceneIs("IntroScene")) << "the new login is not finished";
     EXPECT_TRUE(Active("IntroCanvas/ConnectLoading"));
-    FinishLogin();
     ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("Rud_Udi_Songs"); }));
+    EXPECT_TRUE(AppManager::_instance->loginFinish);
     EXPECT_FALSE(popupSeen);
     EXPECT_EQ(AppManager::_instance->Object().GetComponents<FavoritesStandIn>().size(), 1u);
 }
