@@ -238,3 +238,5 @@ std::string CommonAppManager::GetSDCardPath() {
     if (android != std::string::npos && android > 0) path = path.substr(0, android - 1);
     return path;
 }
+
+bool CommonAppManager::CanDownload(const std::string& /*fileName*/) { return true; }

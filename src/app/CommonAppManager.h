@@ -42,6 +42,9 @@ public:
     virtual Task LoadSceneChange();
     virtual void ActivateOnlyOneAudioListener();
     virtual void ReStartApplication();
+    // Whether the song's bundle may be downloaded now; a refusal shows its own message. Allows
+    // every download until the start-up login brings the network and account checks.
+    virtual bool CanDownload(const std::string& fileName);
 
     Task EmbeddedLogin();
     void CreateBlackCamera();
