@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
 #include "engine/media/AudioSource.h"
+#include "scenes/CatalogueScene.h"
 #include "scenes/PopupScenes.h"
 
 #include <string>
@@ -39,12 +40,11 @@ void BuildAppManagerScene(const StartOptions& options) {
 
 void BuildIntroScene() { AddMainCamera(Color{1.0f, 0.85f, 0.35f, 1}); }
 
-void BuildCatalogueScene() { AddMainCamera(Color{0.55f, 0.8f, 1.0f, 1}); }
 }  // namespace
 
 void RegisterScenes(const StartOptions& options) {
     SceneManager::Register(NameOf(SceneLevel::AppManagerScene), [options](Scene&) { BuildAppManagerScene(options); });
     SceneManager::Register(NameOf(SceneLevel::IntroScene), [](Scene&) { BuildIntroScene(); });
-    SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { BuildCatalogueScene(); });
+    SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { CatalogueScene::Build(); });
     RegisterPopupScenes();
 }
