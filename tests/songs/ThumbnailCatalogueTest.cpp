@@ -5,6 +5,7 @@
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Toggle.h"
+#include "engine/core/SceneManager.h"
 #include "songs/AtlasLoader.h"
 
 #include <map>
@@ -283,6 +284,30 @@ TEST_F(ThumbnailCatalogueTest, TheOverlayTaskEndsWithItsCard) {
     EXPECT_TRUE(AssetDownloader::IsDownloading());
     released = true;
     EXPECT_TRUE(LoadedAndIdle("slow"));
+}
+
+// Entering the catalogue again builds every card again under a new cover, which the old
+// factory's end must not strip of its subscription; stored songs already loaded are not queued.
+TEST_F(ThumbnailCatalogueTest, EnteringTheCatalogueAgainRebuildsItUnderANewCover) {
+    Serve("a", SongBundle("a"), Fault::None);
+    LoadSongs({{1, "A", "a"}, {2, "B", "b"}});
+    SceneObject::DontDestroyOnLoad(ReadyManager().Object());
+    MarkInitialized();
+    ASSERT_TRUE(RequestInOrder({"a"}));
+    ASSERT_TRUE(LoadedAndIdle("a"));
+    SceneManager::Register("Rud_Udi_Songs", [](Scene&) { CatalogueScene::Build(); });
+    for (int entry = 0; entry < 2; ++entry) {
+        SCOPED_TRACE(entry);
+        SceneManager::LoadScene("Rud_Udi_Songs", LoadSceneMode::Single);
+        ASSERT_TRUE(RunUntil([] {
+            auto* factory = FindObjectOfType<ThumbnailFactory>();
+            return factory && factory->Thumbnails().size() == 2;
+        }));
+        for (int frame = 0; frame < 3; ++frame) Engine::RunFrame();
+        EXPECT_FALSE(FindObjectOfType<Canvas>()->Object().Find("LoadingCover")->IsActiveSelf());
+        EXPECT_TRUE(ThumbnailOf(*FindObjectOfType<ThumbnailFactory>(), "a").IsDownloaded());
+        EXPECT_TRUE(AssetDownloader::QueueList().empty());
+    }
 }
 
 class FakeFavorites : public FavoriteStates {
