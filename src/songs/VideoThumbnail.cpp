@@ -168,8 +168,12 @@ void VideoThumbnail::Play() {
     if (VideoSetter* player = videoSetter.Get()) player->SetVideoAndPlay(FileName(), std::string(songInfo.Name));
 }
 
+// An uncovered card shows nothing of the overlay, the marks drawn on it included.
 void VideoThumbnail::SetOverlayFill(float fill) {
-    if (Image* overlay = downloadProgressImage.Get()) overlay->SetFillAmount(fill);
+    Image* overlay = downloadProgressImage.Get();
+    if (!overlay) return;
+    overlay->SetFillAmount(fill);
+    overlay->Object().SetActive(fill > 0);
 }
 
 // Without an overlay the song counts as uncovered.
