@@ -31,8 +31,8 @@ constexpr Color overlayVeil{0.1f, 0.15f, 0.35f, 0.65f};
 constexpr Color badgeGreen{0.27f, 0.72f, 0.35f, 1};
 
 // Four cards and a part of the fifth fit the 1280-wide screen, so a child sees there is more.
-constexpr float cardWidth = 288;
-constexpr float pictureHeight = 162;  // 16:9, the atlas pictures' shape
+constexpr float cardWidth = 272;
+constexpr float pictureHeight = 153;  // 16:9, the atlas pictures' shape
 constexpr float titleHeight = 58;
 constexpr float cardSpacing = 26;
 constexpr float rowPadding = 40;
@@ -63,6 +63,12 @@ void AddHeart(SceneObject& card) {
     back.color = Color{1, 1, 1, 0.9f};
     back.cornerRadius = heartSize / 2;
     Toggle& toggle = heart.AddComponent<Toggle>();
+    // The outline always shows where the heart is; the full heart is the toggle's mark.
+    RectTransform* outlineRect = nullptr;
+    Text& outline = Label("Outline", heart, 44, TextAnchor::MiddleCenter, outlineRect);
+    outlineRect->Stretch();
+    outline.text = "\u2661";
+    outline.color = heartPink;
     RectTransform* markRect = nullptr;
     Text& mark = Label("Mark", heart, 44, TextAnchor::MiddleCenter, markRect);
     markRect->Stretch();
