@@ -209,6 +209,28 @@ TEST_F(ThumbnailCatalogueTest, TapsOnAnUncachedSongWhileItDownloadsOrWaits) {
     EXPECT_EQ(Plays().front().showingName, "First");
 }
 
+// A failed download leaves its overlay task watching; the next tap queues the song again and the
+// same task uncovers the card once that download ends.
+TEST_F(ThumbnailCatalogueTest, ATapAfterAFailedDownloadFetchesAgainUnderTheSameOverlayTask) {
+    Serve("song", SongBundle("song"), Fault::Status404);
+    LoadSongs({{1, "Song", "song"}});
+    ReadyManager();
+    MarkInitialized();
+    CreateAppManager();
+    ThumbnailFactory& factory = BuildCatalogue();
+    VideoThumbnail& song = ThumbnailOf(factory, "song");
+    song.OnClickButton();
+    ASSERT_TRUE(RunUntil([this] { return !boxes.empty() && QueueIdle(); }));
+    EXPECT_EQ(Fill(song), 1);
+    const std::size_t watching = TaskScheduler::Instance().Count();
+    Serve("song", SongBundle("song"), Fault::None);
+    song.OnClickButton();
+    EXPECT_EQ(TaskScheduler::Instance().Count(), watching + 1) << "the size check; no second overlay task";
+    ASSERT_TRUE(RunUntil([&song] { return Fill(song) == 0; }));
+    EXPECT_EQ(Requests("GET", "song"), 2);
+    EXPECT_TRUE(Plays().empty());
+}
+
 // A song stored earlier loads in the background when the catalogue is built; tapped meanwhile it
 // plays once its load ends, and a later tap on another song replaces a request not yet played.
 TEST_F(ThumbnailCatalogueTest, StoredSongsPlayOnceLoadedAndTheLastRequestWins) {
