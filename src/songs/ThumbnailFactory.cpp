@@ -61,11 +61,17 @@ void ThumbnailFactory::SetActiveAllThumbnails(bool isActive) {
     ShowInOrder(newestFirst);
 }
 
+// The same as activating each and moving it last in turn, with one reordering of the container
+// (moving them one by one costs the whole row per card).
 void ThumbnailFactory::ShowInOrder(std::span<VideoThumbnail* const> sequence) {
+    std::vector<SceneObject*> objects;
+    objects.reserve(sequence.size());
     for (VideoThumbnail* thumbnail : sequence) {
         thumbnail->Object().SetActive(true);
-        thumbnail->Object().SetAsLastSibling();
+        objects.push_back(&thumbnail->Object());
     }
+    if (!objects.empty())
+        if (SceneObject* container = objects.front()->Parent()) container->MoveChildrenToEnd(objects);
 }
 
 void ThumbnailFactory::ResetFromStart() {
