@@ -3,8 +3,9 @@
 // --runs:
 //   - the master-data load of the file and the building of the thumbnails from it, and their ratio;
 //   - the first frame that shows "All" (every card, newest first: the cards' components start);
-//   - the frame that shows "All" again from an empty row, with its drawing, and the same frame with the cards moved last one by one (the rule applied literally), the
-//     peer, in the same run; then the ratio large / small of the "All" frame.
+//   - the frame that shows "All" again from an empty row, with its drawing, and the same frame
+//     with the cards moved last one by one (the rule applied literally), the peer, in the same
+//     run; then the ratio large / small of the "All" frame.
 
 #include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
@@ -150,11 +151,13 @@ Figures Measure(const fs::path& database, int runs) {
 }
 
 void Print(int songs, const Figures& f) {
-    fmt::print("{:6} songs: master-data load {:8.2f} ms  thumbnails built {:8.2f} ms  ratio {:5.2f} (goal <= 10, thumbnails only)\n",
+    fmt::print("{:6} songs: master-data load {:8.2f} ms  thumbnails built {:8.2f} ms  ratio {:5.2f}"
+               " (goal <= 10, thumbnails only)\n",
                songs, f.load, f.build, f.build / f.load);
     fmt::print("{:6} songs: first frame showing \"All\" (components start) {:8.2f} ms\n", songs, f.first);
-    fmt::print("{:6} songs: frame showing \"All\" {:8.2f} ms (goal < 8)  cards moved one by one {:8.2f} ms  ratio {:5.2f}\n", songs,
-               f.all, f.oneByOne, f.all / f.oneByOne);
+    fmt::print("{:6} songs: frame showing \"All\" {:8.2f} ms (goal < 8)  cards moved one by one {:8.2f} ms"
+               "  ratio {:5.2f}\n",
+               songs, f.all, f.oneByOne, f.all / f.oneByOne);
 }
 }  // namespace
 

@@ -34,7 +34,8 @@ void ThumbnailsLoader::OnFailedDownload() {
     isLoaded = false;
     downloadingProgress = 0;
     Log::Error("Failed download {0}, Error : {1}", thumbnailAtlasBundleName, AssetbundleManager::ErrorMessage());
-    BundleMessages::ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"), [] { BundleMessages::ReStartApplication(); });
+    BundleMessages::ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"),
+                                   [] { BundleMessages::ReStartApplication(); });
 }
 
 void ThumbnailsLoader::Describe(nlohmann::ordered_json& out) const {
