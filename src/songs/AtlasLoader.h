@@ -15,4 +15,5 @@ public:
 
     const SpriteAtlas* Atlas() const { return atlas ? &*atlas : nullptr; }
     void OnCreate() override;
+    void Describe(nlohmann::ordered_json& out) const override;
 };

@@ -7,6 +7,8 @@
 #include "masterdata/MasterTableSongs.h"
 #include "songs/VideoThumbnail.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <string>
 
@@ -87,4 +89,9 @@ void ThumbnailFactory::ResetFromStart() {
 Task ThumbnailFactory::WaitForEndOfFrameAndDoAction(std::function<void()> action) {
     co_await EndOfFrame();
     if (action) action();
+}
+
+void ThumbnailFactory::Describe(nlohmann::ordered_json& out) const {
+    out["thumbnails"] = thumbnails.size();
+    out["inertia"] = scrollView ? scrollView->inertia : false;
 }

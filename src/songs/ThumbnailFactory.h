@@ -33,6 +33,7 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void OnDestroy() override;
+    void Describe(nlohmann::ordered_json& out) const override;
 
     void InitializeThumbnails();
     // True: every thumbnail, newest release date first (equal dates keep creation order). False:
