@@ -4,13 +4,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "songs/ThumbnailFactory.h"
 
 class UnloadLoadingImage : public Component {
 public:
-    // The class-wide "thumbnails loaded" notification it listens to. The thumbnail row is a later
-    // piece: until it points here, the cover listens to a notification nothing raises.
-    static inline Event<> placeholderLoaded;
-    static inline Event<>* thumbnailsLoaded = &placeholderLoaded;
+    // The class-wide "thumbnails loaded" notification it listens to.
+    static inline Event<>* thumbnailsLoaded = &ThumbnailFactory::OnLoaded;
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -31,8 +31,8 @@ struct master_info_songs_tmp {
     }
 };
 
-// The texts are views into the songs dictionary's text pool: valid for as long as the record, that
-// is until the next load replaces the table. Copy a text into a std::string to keep it longer.
+// The texts are views into the songs dictionary's text pool, which lives as long as the record: for
+// the rest of the process (earlier tables are kept when a load replaces them).
 struct MasterInfoSongs {
     std::int32_t SongsMid = 0;
     // Also the name of the song's bundle, clip and thumbnail picture. No value (NULL in the

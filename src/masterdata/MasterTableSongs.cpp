@@ -2,9 +2,18 @@
 
 #include "masterdata/MasterTableLoader.h"
 
-std::optional<MasterTableSongs::Dictionary> MasterTableSongs::mstTableSongs;
+std::shared_ptr<MasterTableSongs::Dictionary> MasterTableSongs::mstTableSongs;
+std::vector<std::shared_ptr<const MasterTableSongs::Dictionary>> MasterTableSongs::earlierTables;
 
-MasterTableSongs::MasterTableSongs() { mstTableSongs.emplace(); }
+MasterTableSongs::MasterTableSongs() {
+    KeepEarlierTable();
+    mstTableSongs = std::make_shared<Dictionary>();
+}
+
+void MasterTableSongs::KeepEarlierTable() {
+    if (mstTableSongs) earlierTables.push_back(std::move(mstTableSongs));
+    mstTableSongs.reset();
+}
 
 Status MasterTableSongs::Load(const Database& connection) {
     TextPool& texts = mstTableSongs->Texts();
@@ -32,6 +41,6 @@ const MasterInfoSongs* MasterTableSongs::GetInfo(std::int32_t songsMid) {
     return mstTableSongs ? mstTableSongs->Find(songsMid) : nullptr;
 }
 
-const MasterTableSongs::Dictionary* MasterTableSongs::GetDic() { return mstTableSongs ? &*mstTableSongs : nullptr; }
+const MasterTableSongs::Dictionary* MasterTableSongs::GetDic() { return mstTableSongs.get(); }
 
-void MasterTableSongs::Clear() { mstTableSongs.reset(); }
+void MasterTableSongs::Clear() { KeepEarlierTable(); }

@@ -8,7 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
 #include "engine/media/AudioSource.h"
-#include "scenes/CatalogueLoadingCover.h"
+#include "scenes/CatalogueScene.h"
 #include "scenes/IntroScene.h"
 #include "scenes/PopupScenes.h"
 
@@ -39,15 +39,11 @@ void BuildAppManagerScene(const StartOptions& options) {
     managerObject.AddComponent<AudioSource>().playOnAwake = false;
 }
 
-void BuildCatalogueScene() {
-    AddMainCamera(Color{0.55f, 0.8f, 1.0f, 1});
-    BuildCatalogueLoadingCover();
-}
 }  // namespace
 
 void RegisterScenes(const StartOptions& options) {
     SceneManager::Register(NameOf(SceneLevel::AppManagerScene), [options](Scene&) { BuildAppManagerScene(options); });
     SceneManager::Register(NameOf(SceneLevel::IntroScene), [](Scene&) { BuildIntroScene(); });
-    SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { BuildCatalogueScene(); });
+    SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { CatalogueScene::Build(); });
     RegisterPopupScenes();
 }

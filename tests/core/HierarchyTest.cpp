@@ -41,6 +41,16 @@ TEST_F(HierarchyTest, SiblingOrderCanBeChanged) {
     EXPECT_EQ(a.GetSiblingIndex(), 2u);
     a.SetSiblingIndex(99);
     EXPECT_EQ(a.GetSiblingIndex(), 2u);
+
+    // In one pass, as SetAsLastSibling on each in turn: the others keep their order before the
+    // moved ones, a child listed twice ends at its last place, an object of another parent stays.
+    auto& d = SceneObject::Create("d", &parent);
+    auto& stranger = SceneObject::Create("stranger");
+    parent.MoveChildrenToEnd(std::vector<SceneObject*>{&a, &stranger, &c, &a});
+    EXPECT_EQ(ChildNames(parent), (std::vector<std::string>{"b", "d", "c", "a"}));
+    EXPECT_EQ(stranger.Parent(), nullptr);
+    parent.MoveChildrenToEnd(std::vector<SceneObject*>{&d});
+    EXPECT_EQ(ChildNames(parent), (std::vector<std::string>{"b", "c", "a", "d"}));
 }
 
 TEST_F(HierarchyTest, FindingPartners) {

@@ -123,6 +123,23 @@ TEST_F(MasterTablesTest, EmptySongsTableAndSecondLoadReplaceEverything) {
     EXPECT_EQ(MasterTableAppIdentification::GetDic()->Count(), 0u);
 }
 
+// Thumbnails, filters and the player keep song records; a later load must leave those readable.
+TEST_F(MasterTablesTest, RecordsHandedOutStayReadableAfterLaterLoads) {
+    ASSERT_TRUE(MasterData::LoadFile(MakeDatabase("a.bytes", std::string(masterSchema) + goodRows)));
+    const MasterInfoSongs* kept = MasterTableSongs::GetInfo(3);
+    ASSERT_NE(kept, nullptr);
+    const MasterInfoSongs* listed = &MasterTableSongs::GetDic()->begin()->second;
+    const std::string otherRows = "INSERT INTO songs VALUES ('', 1, '9:99', '2030-01-01', 'Other', 'Other song', 'other', 3, NULL);";
+    for (const char* file : {"b.bytes", "c.bytes"})
+        ASSERT_TRUE(MasterData::LoadFile(MakeDatabase(file, std::string(masterSchema) + otherRows)));
+    MasterTableSongs::Clear();
+    EXPECT_EQ(kept->Name, "Hokey");
+    EXPECT_EQ(kept->FileName, std::optional<std::string>("hokey"));
+    EXPECT_EQ(kept->Category, "Dance");
+    EXPECT_EQ(kept->ReleaseDate, "2024-01-05 10:00");
+    EXPECT_EQ(listed->Name, "Old MacDonald");
+}
+
 // How far a failing load gets: tables before the failure hold the new rows, the failing table the
 // rows before the failure, the tables after it what an earlier load left there.
 TEST_F(MasterTablesTest, BadFilesEndTheLoadWhereTheyFail) {

@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 SceneObject::SceneObject(std::string objectName, Scene* owningScene)
     : name(std::move(objectName)), scene(owningScene) {}
@@ -145,6 +146,27 @@ void SceneObject::SetSiblingIndex(std::size_t index) {
 }
 
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
+
+void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
+    std::unordered_map<const SceneObject*, std::size_t> lastPlace;
+    lastPlace.reserve(sequence.size());
+    for (std::size_t place = 0; place < sequence.size(); ++place)
+        if (sequence[place] && sequence[place]->parent == this) lastPlace[sequence[place]] = place;
+    if (lastPlace.empty()) return;
+    std::vector<std::unique_ptr<SceneObject>> reordered;
+    reordered.reserve(children.size());
+    std::vector<std::unique_ptr<SceneObject>> moved(sequence.size());
+    for (auto& child : children) {
+        auto found = lastPlace.find(child.get());
+        if (found == lastPlace.end())
+            reordered.push_back(std::move(child));
+        else
+            moved[found->second] = std::move(child);
+    }
+    for (auto& child : moved)
+        if (child) reordered.push_back(std::move(child));
+    children = std::move(reordered);
+}
 
 SceneObject* SceneObject::Find(std::string_view path) const {
     const SceneObject* current = this;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -51,6 +52,10 @@ public:
     void SetSiblingIndex(std::size_t index);
     void SetAsLastSibling();
     void SetAsFirstSibling() { SetSiblingIndex(0); }
+    // Moves these children to the end in this order, as SetAsLastSibling on each in turn would,
+    // in one pass over the children (a long row reordered at once stays cheap): the others keep
+    // their order before them, a child listed twice ends at its last place, non-children are skipped.
+    void MoveChildrenToEnd(std::span<SceneObject* const> sequence);
     // A child by path of names joined by "/", e.g. "UnderBar/PlayButton"; inactive children count.
     SceneObject* Find(std::string_view path) const;
     // The path of names from the root, joined by "/".

@@ -1,0 +1,181 @@
+// The catalogue scene as the application builds it, over a master database of --songs songs and
+// one of --small songs, drawn into a 1280x720 offscreen screen. For each it prints, as medians of
+// --runs:
+//   - the master-data load of the file and the building of the thumbnails from it, and their ratio;
+//   - the first frame that shows "All" (every card, newest first: the cards' components start);
+//   - the frame that shows "All" again from an empty row, with its drawing, and the same frame
+//     with the cards moved last one by one (the rule applied literally), the peer, in the same
+//     run; then the ratio large / small of the "All" frame.
+
+#include "bundles/AssetBundleManagerInitializer.h"
+#include "bundles/AssetbundleManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/FindObjects.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/Renderer.h"
+#include "masterdata/MasterData.h"
+#include "masterdata/MasterDataLoader.h"
+#include "masterdata/MasterTableSongs.h"
+#include "scenes/CatalogueScene.h"
+#include "songs/ThumbnailFactory.h"
+#include "songs/VideoThumbnail.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+const char* const schema =
+    "CREATE TABLE app_identification (prod_versions_apple TEXT, beta_versions_apple TEXT, prod_versions_google TEXT,"
+    " beta_versions_google TEXT, prod_versions TEXT, beta_versions TEXT, use_app INTEGER, app_store_uri TEXT,"
+    " google_play_uri TEXT, identification_apple TEXT, identification_google TEXT, app_identification_mid TEXT);"
+    "CREATE TABLE songs (songs_mid INTEGER, file_name TEXT, name TEXT, category TEXT, release_date TEXT, length TEXT,"
+    " view_count INTEGER, customize TEXT);"
+    "CREATE TABLE ui_text (ui_text_mid TEXT, en_us TEXT, ko_kr TEXT, zh_cn TEXT, es_es TEXT, fr_fr TEXT);";
+
+fs::path WriteDatabase(const fs::path& folder, int songs) {
+    const fs::path path = folder / fmt::format("catalogue-{}.bytes", songs);
+    fs::remove(path);
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO songs VALUES (?, ?, ?, ?, ?, '1:23', ?, '')", -1, &insert, nullptr);
+    for (int i = 1; i <= songs; ++i) {
+        const std::string file = fmt::format("song_{:05}", i);
+        const std::string name = fmt::format("Song number {}", i);
+        const std::string date = fmt::format("20{:02}-{:02}-{:02}", 10 + i % 15, 1 + i % 12, 1 + i % 28);
+        const std::string category = fmt::format("Category{}", i % 12);
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_text(insert, 2, file.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, category.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 6, i % 1000);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Time(const std::function<void()>& work) {
+    const auto start = Clock::now();
+    work();
+    return Ms(Clock::now() - start);
+}
+
+// The rule applied literally: each card activated and moved last in turn.
+void ShowOneByOne(ThumbnailFactory& factory) {
+    std::vector<VideoThumbnail*> newestFirst = factory.Thumbnails();
+    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
+        return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
+    });
+    for (VideoThumbnail* thumbnail : newestFirst) {
+        thumbnail->Object().SetActive(true);
+        thumbnail->Object().SetAsLastSibling();
+    }
+}
+
+struct Figures {
+    double load = 0, build = 0, first = 0, all = 0, oneByOne = 0;
+};
+
+Figures Measure(const fs::path& database, int runs) {
+    Figures figures;
+    std::vector<double> loads, builds, firsts, alls, literal;
+    for (int run = 0; run < runs; ++run) {
+        Engine::Reset();
+        Time::SetFixedStep(1.0 / 60.0);
+        auto renderer = Renderer::CreateOffscreen(1280, 720);
+        Display::Set(renderer.get(), nullptr);
+        loads.push_back(Time([&] { (void)MasterData::LoadFile(database); }));
+        MasterDataLoader::IsLoaded = true;
+        auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
+        manager.useAssetbundle = false;
+        auto& initializerObject = SceneObject::Create("AssetBundleManagerInitializer");
+        initializerObject.AddComponent<AssetBundleManagerInitializer>().Initialize(true);
+        SceneObject::Destroy(&initializerObject);
+        CatalogueScene::Build();
+        auto& factory = *FindObjectOfType<ThumbnailFactory>();
+        builds.push_back(Time([&] { Engine::RunFrame(); }));  // the factory's start builds every card
+        Engine::RunFrame();
+        firsts.push_back(Time([&] {
+            factory.SetActiveAllThumbnails(true);
+            Engine::RunFrame();
+        }));
+        factory.SetActiveAllThumbnails(false);
+        Engine::RunFrame();
+        alls.push_back(Time([&] {
+            factory.SetActiveAllThumbnails(true);
+            Engine::RunFrame();
+        }));
+        factory.SetActiveAllThumbnails(false);
+        Engine::RunFrame();
+        literal.push_back(Time([&] {
+            ShowOneByOne(factory);
+            Engine::RunFrame();
+        }));
+        Engine::Reset();
+        Display::Set(nullptr, nullptr);
+    }
+    figures.load = Median(loads);
+    figures.build = Median(builds);
+    figures.first = Median(firsts);
+    figures.all = Median(alls);
+    figures.oneByOne = Median(literal);
+    return figures;
+}
+
+void Print(int songs, const Figures& f) {
+    fmt::print("{:6} songs: master-data load {:8.2f} ms  thumbnails built {:8.2f} ms  ratio {:5.2f}"
+               " (goal <= 10, thumbnails only)\n",
+               songs, f.load, f.build, f.build / f.load);
+    fmt::print("{:6} songs: first frame showing \"All\" (components start) {:8.2f} ms\n", songs, f.first);
+    fmt::print("{:6} songs: frame showing \"All\" {:8.2f} ms (goal < 8)  cards moved one by one {:8.2f} ms"
+               "  ratio {:5.2f}\n",
+               songs, f.all, f.oneByOne, f.all / f.oneByOne);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"catalogue benchmark"};
+    int songs = 10000, small = 100, runs = 7;
+    app.add_option("--songs", songs);
+    app.add_option("--small", small);
+    app.add_option("--runs", runs);
+    CLI11_PARSE(app, argc, argv);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const fs::path folder = fs::temp_directory_path() / fmt::format("catalogue-bench-{}", ::getpid());
+    fs::create_directories(folder);
+    const Figures large = Measure(WriteDatabase(folder, songs), runs);
+    const Figures few = Measure(WriteDatabase(folder, small), runs);
+    Print(songs, large);
+    Print(small, few);
+    fmt::print("frame showing \"All\": {} songs / {} songs = {:.2f}\n", songs, small, large.all / few.all);
+    fs::remove_all(folder);
+    return 0;
+}
