@@ -1,0 +1,16 @@
+#pragma once
+// What a thumbnail's heart needs of the favourites store: the one seam between the two. The store
+// registers itself as `instance` while it exists; without one a heart starts off and every change
+// is refused (the heart goes back), so a heart never shows a state nobody keeps.
+
+#include <cstdint>
+
+class FavoriteStates {
+public:
+    static inline FavoriteStates* instance = nullptr;
+
+    virtual ~FavoriteStates() = default;
+    virtual bool GetState(std::int32_t songsMid) = 0;
+    // False when the change is refused.
+    virtual bool SetState(std::int32_t songsMid, bool isOn) = 0;
+};
