@@ -6,6 +6,7 @@
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
 #include "engine/platform/Device.h"
 #include "engine/storage/Preferences.h"
 #include "net/SongsAddFavoritesReq.h"
@@ -28,6 +29,11 @@ std::string LocalKey(std::int32_t songsMid) { return std::to_string(songsMid); }
 
 void ShowNetworkFailure() { MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"), nullptr); }
 }  // namespace
+
+FavoritesSaver& FavoritesSaver::AddOnce(SceneObject& managerObject) {
+    if (auto* existing = managerObject.GetComponent<FavoritesSaver>()) return *existing;
+    return managerObject.AddComponent<FavoritesSaver>();
+}
 
 void FavoritesSaver::OnCreate() {
     embededChecker = FindObjectOfType<EmbededChecker>();

@@ -31,6 +31,10 @@ public:
     WeakRef<FavoriteToggle> favoriteToggle;
     WeakRef<PopupManager> popupManager;
 
+    // The intro's one call once its loading wait is over: the store on the application manager's
+    // object, added unless one is there already.
+    static FavoritesSaver& AddOnce(SceneObject& managerObject);
+
     void OnCreate() override;
     void OnDestroy() override;
     void Describe(nlohmann::ordered_json& out) const override;

@@ -71,7 +71,7 @@ protected:
 
     // The store as the intro adds it, on an object of its own.
     FavoritesSaver& MakeSaver() {
-        saver = &SceneObject::Create("AppManager").AddComponent<FavoritesSaver>();
+        saver = &FavoritesSaver::AddOnce(SceneObject::Create("AppManager"));
         return *saver;
     }
     // The store once its list request has been answered with `reply`.

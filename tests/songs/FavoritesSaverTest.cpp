@@ -176,10 +176,13 @@ TEST_F(FavoritesSaverTest, LocalModeKeepsEachSongInThePreferences) {
     }
 }
 
-TEST_F(FavoritesSaverTest, HeartsReachTheStoreThroughTheirSeam) {
+TEST_F(FavoritesSaverTest, OneStoreReachedByHeartsThroughTheirSeam) {
     EXPECT_EQ(FavoriteStates::instance, nullptr);
     SaverWithList({200, ListAnswer(R"("favorites":[8])")});
     ASSERT_EQ(FavoriteStates::instance, saver);
+    EXPECT_EQ(&FavoritesSaver::AddOnce(saver->Object()), saver);  // added once: one store, one list request
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(PostCount(), 1u);
     EXPECT_TRUE(FavoriteStates::instance->GetState(8));
     SceneObject::Destroy(&saver->Object());
     Engine::RunFrame();
