@@ -6,20 +6,20 @@
 #include "app/CommonIntroManager.h"
 
 #include "engine/core/SceneObject.h"
+#include "songs/FavoritesSaver.h"
 
 class IntroManager : public CommonIntroManager {
 public:
     static inline IntroManager* _instance = nullptr;
 
-    // Puts the favourites store on the manager's object unless it carries one already. The store
-    // is a later piece: until it is wired here, the intro adds nothing (tests wire a stand-in).
-    using FavoritesStoreAdder = void (*)(SceneObject& managerObject);
-    static inline FavoritesStoreAdder addFavoritesSaver = nullptr;
-
+    // Puts the favourites store on the manager's object unless it carries one already (tests wire
+    // a stand-in).
     template <class Store>
     static void AddOnce(SceneObject& managerObject) {
         if (!managerObject.GetComponent<Store>()) managerObject.AddComponent<Store>();
     }
+    using FavoritesStoreAdder = void (*)(SceneObject& managerObject);
+    static inline FavoritesStoreAdder addFavoritesSaver = &AddOnce<FavoritesSaver>;
 
     void OnCreate() override;
     void OnDestroy() override;

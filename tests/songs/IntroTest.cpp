@@ -66,7 +66,7 @@ protected:
         BundleFixture::TearDown();
         Display::Set(nullptr, nullptr);
         AssetBundleManagerInitializer::startMasterDataLoading = nullptr;
-        IntroManager::addFavoritesSaver = nullptr;
+        IntroManager::addFavoritesSaver = &IntroManager::AddOnce<FavoritesSaver>;
         MasterDataLoader::IsLoaded = false;
         CommonIntroManager::ResetForTesting();
         Preferences::CloseInstance();

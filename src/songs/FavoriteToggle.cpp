@@ -1,0 +1,49 @@
+#include "songs/FavoriteToggle.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/Toggle.h"
+
+#include <nlohmann/json.hpp>
+
+void FavoriteToggle::OnCreate() { toggle = Object().GetComponent<Toggle>(); }
+
+void FavoriteToggle::OnDestroy() {
+    if (Toggle* own = toggle.Get(); own && initialized) own->onValueChanged.Remove(this, &FavoriteToggle::OnValueChanged);
+}
+
+void FavoriteToggle::Initialize() {
+    Toggle* own = toggle.Get();
+    if (initialized || !own) return;
+    initialized = true;
+    own->onValueChanged.Add(this, &FavoriteToggle::OnValueChanged);
+}
+
+std::vector<SceneObject*> FavoriteToggle::Favorites() const {
+    std::vector<SceneObject*> shown;
+    if (!thumbnails) return shown;
+    for (SceneObject* thumbnail : thumbnails()) {
+        if (static_cast<int>(shown.size()) >= numberOfSongs) break;
+        const Toggle* heart = thumbnail ? thumbnail->GetComponentInChildren<Toggle>(IncludeInactive::Yes) : nullptr;
+        if (heart && heart->IsOn()) shown.push_back(thumbnail);
+    }
+    return shown;
+}
+
+void FavoriteToggle::OnValueChanged(bool isOn) {
+    // Turning off does nothing: the toggle turned on instead shows its own set.
+    if (isOn) ShowFavorites();
+}
+
+void FavoriteToggle::ShowFavorites() {
+    if (!thumbnails) return;
+    const std::vector<SceneObject*> favorites = Favorites();
+    for (SceneObject* thumbnail : thumbnails())
+        if (thumbnail) thumbnail->SetActive(false);
+    for (SceneObject* thumbnail : favorites) {
+        thumbnail->SetActive(true);
+        thumbnail->SetAsLastSibling();
+    }
+    if (resetFromStart) resetFromStart();
+}
+
+void FavoriteToggle::Describe(nlohmann::ordered_json& out) const { out["numberOfSongs"] = numberOfSongs; }

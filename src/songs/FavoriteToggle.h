@@ -1,0 +1,44 @@
+#pragma once
+// The favourites filter: while its toggle is on the row shows the thumbnails whose heart is on, in
+// creation order, at most `numberOfSongs` of them. It reads the hearts as they are on screen when it
+// is selected, so a heart changed a moment ago counts at once. `numberOfSongs` is also the most
+// favourites the server's set may hold (the store's limit).
+
+#include "engine/core/Component.h"
+#include "engine/core/LifeToken.h"
+
+#include <functional>
+#include <vector>
+
+class SceneObject;
+class Toggle;
+
+class FavoriteToggle : public Component {
+public:
+    static constexpr int defaultNumberOfSongs = 12;
+    int numberOfSongs = defaultNumberOfSongs;  // scene setting
+
+    // What the filter works on, handed over by the catalogue when its thumbnails exist: the thumbnail
+    // objects in creation order, each with its heart as the first toggle among its children, and
+    // the scroll back to the start of the row.
+    std::function<std::vector<SceneObject*>()> thumbnails;
+    std::function<void()> resetFromStart;
+
+    int NumberOfSongs() const { return numberOfSongs; }
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void Describe(nlohmann::ordered_json& out) const override;
+
+    // Once, when the thumbnails are built: from then on turning the toggle on shows the favourites.
+    void Initialize();
+    // The thumbnails the filter shows now, in creation order.
+    std::vector<SceneObject*> Favorites() const;
+
+private:
+    void OnValueChanged(bool isOn);
+    void ShowFavorites();
+
+    WeakRef<Toggle> toggle;
+    bool initialized = false;
+};
