@@ -137,9 +137,13 @@ void ControlsAnimation(Animator& animator, RectTransform& under, RectTransform& 
         above.anchoredPosition = {0, -hidden * aboveBarHeight};
     };
     animator.parameters["isOn"] = false;
-    animator.states = {{"Hide", showSeconds, false, [place](float t) { place(t); }},
+    // They start out of the screen rather than sliding out of it.
+    animator.states = {{"Hidden", showSeconds, false, [place](float) { place(1); }},
+                       {"Hide", showSeconds, false, [place](float t) { place(t); }},
                        {"Show", showSeconds, false, [place](float t) { place(1 - t); }}};
-    animator.transitions = {{"Hide", "Show", {{"isOn", true}}, 0}, {"Show", "Hide", {{"isOn", false}}, 0}};
+    animator.transitions = {{"Hidden", "Show", {{"isOn", true}}, 0},
+                            {"Hide", "Show", {{"isOn", true}}, 0},
+                            {"Show", "Hide", {{"isOn", false}}, 0}};
 }
 
 // Big: the video fills the screen; small: it sits in the middle at half size.
