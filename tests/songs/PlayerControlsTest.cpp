@@ -62,7 +62,7 @@ TEST_F(PlayerControlsTest, TheElapsedTimeAndTheSeekBarFollowOnlyWhileTheControls
     EXPECT_EQ(Label("UnderBar/remainTime"), "00:00") << "hidden: not refreshed";
     EXPECT_EQ(SeekBar().Value(), 0);
     ShowControls();
-    ASSERT_TRUE(RunUntil([&] { return Video().Time() > 2.05; }));
+    ASSERT_TRUE(RunUntil([&] { return Video().Time() > 2.2; }));  // the label refreshes ten times a second
     EXPECT_EQ(Label("UnderBar/remainTime"), "00:02");
     EXPECT_NEAR(SeekBar().Value(), Video().Time() / Video().Length(), 0.02);
     EXPECT_EQ(listenerCalls, 0) << "the player moves the bar without its listeners";

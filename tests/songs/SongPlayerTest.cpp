@@ -139,6 +139,8 @@ TEST_F(SongPlayerTest, WithAutoplayOnTheNextVisibleSongIsFetchedAndFollows) {
 TEST_F(SongPlayerTest, OnlyTheLatestOfTwoQuickTapsPlays) {
     LoadSong("songa");
     LoadSong("songb", "one-second.mp4");
+    songs.visible = {{"songa", "Song A", true}, {"songb", "Song B", true}, {"songc", "Song C", false}};
+    player.autoPlayToggle->SetIsOn(true);
     player.setter->SetVideoAndPlay("songa", "Song A");
     Engine::RunFrame();
     player.setter->SetVideoAndPlay("songb", "Song B");
@@ -147,6 +149,7 @@ TEST_F(SongPlayerTest, OnlyTheLatestOfTwoQuickTapsPlays) {
     EXPECT_EQ(Video().Clip()->name, "songb");
     EXPECT_EQ(Label("AboveTap/Title"), "Song B");
     EXPECT_EQ(Label("UnderBar/allTime"), "00:01");
+    EXPECT_EQ(songs.downloads, std::vector<std::string>{"songc"}) << "the steps after preparing ran once, for the latest tap";
 }
 
 TEST_F(SongPlayerTest, BackWhilePreparingKeepsTheCatalogue) {
