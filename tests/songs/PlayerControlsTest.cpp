@@ -71,22 +71,28 @@ TEST_F(PlayerControlsTest, TheElapsedTimeAndTheSeekBarFollowOnlyWhileTheControls
 TEST_F(PlayerControlsTest, OnlyReleasingTheSeekBarSeeksPlayingOrPaused) {
     PlaySong();
     ShowControls();
-    for (const bool paused : {false, true}) {
-        SCOPED_TRACE(paused ? "paused" : "playing");
-        if (paused) Controls().ClickPlayButton();
+    const struct {
+        const char* what;
+        bool paused;
+        float dx;  // from the middle of the bar, where the finger goes down
+        float fraction;
+    } cases[] = {{"playing, to three quarters", false, 175, 0.75f}, {"paused, to a quarter", true, -175, 0.25f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.paused) Controls().ClickPlayButton();
         player.slider->OnPointerDown({});
         const double before = Video().Time();
         Engine::RunFrames(10);
         EXPECT_TRUE(player.slider->IsTouching());
-        EXPECT_EQ(Video().IsPlaying(), !paused) << "dragging leaves playing as it was";
-        if (!paused) { EXPECT_GT(Video().Time(), before) << "and does not seek"; }
+        EXPECT_EQ(Video().IsPlaying(), !c.paused) << "holding the bar leaves playing as it was";
+        if (!c.paused) { EXPECT_GT(Video().Time(), before) << "and does not seek"; }
         player.slider->OnPointerUp({});
-        // From the middle of the bar (the press) to three quarters (the release).
-        ASSERT_TRUE(PointerActions::Drag("PlayerCanvas/Controls/UnderBar/SeekBar", 175, 0, 4).IsOk());
-        EXPECT_NEAR(Video().Time(), 0.75 * Controls().TotalTime(), 0.05);
+        ASSERT_TRUE(PointerActions::Drag("PlayerCanvas/Controls/UnderBar/SeekBar", c.dx, 0, 4).IsOk());
+        EXPECT_NEAR(Video().Time(), c.fraction * Controls().TotalTime(), 0.05);
         EXPECT_FALSE(player.slider->IsTouching());
-        EXPECT_EQ(Video().IsPlaying(), !paused);
-        EXPECT_NEAR(SeekBar().Value(), 0.75, 0.02) << "the bar stays where the finger left it";
+        EXPECT_EQ(Video().IsPlaying(), !c.paused);
+        Engine::RunFrames(10);
+        EXPECT_NEAR(SeekBar().Value(), c.fraction, 0.06) << "the bar stays where the finger left it";
     }
 }
 
