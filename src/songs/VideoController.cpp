@@ -50,8 +50,11 @@ void VideoController::ClickPlayButton() {
 }
 
 void VideoController::Update() {
-    if (!player || !player->IsPlaying()) return;
-    currentTime = static_cast<float>(player->Time());
+    if (!player) return;
+    // Followed while paused too: a seek made while paused moves the seek bar there, and a stopped
+    // player's 0 never leaves the last clip's end behind for the next clip's fade.
+    if (HoldsClip()) currentTime = static_cast<float>(player->Time());
+    if (!player->IsPlaying()) return;
     elapsedTime += Time::DeltaTime();
     if (elapsedTime > labelInterval) {
         elapsedTime = 0;
