@@ -124,6 +124,30 @@ TEST_F(PlayerControlsTest, ATapOnTheBigVideoTogglesTheControlsOnceTheyStopMoving
     EXPECT_FALSE(player.touch->IsClickedControllerArea(144)) << "the bottom fifth of 720 pixels";
 }
 
+TEST_F(PlayerControlsTest, TheControlsAreLargeEnoughForASmallChildAndNothingCoversThem) {
+    PlaySong();
+    ShowControls();
+    const struct {
+        const char* path;
+        float smallest;  // reference units (1280x720) on either side
+    } cases[] = {{"UnderBar/PlayButton", 100}, {"UnderBar/SeekBar", 50}, {"UnderBar/AutoPlayToggle", 100},
+                 {"AboveTap/BackButton", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = std::string("PlayerCanvas/Controls/") + c.path;
+        auto target = PointerActions::Find(path);
+        ASSERT_TRUE(target) << target.Error();
+        const Rect rect = RectTransform::RectOf(*target->object);
+        EXPECT_GE(std::min(rect.width, rect.height), c.smallest);
+        EXPECT_GE(rect.x, 0);
+        EXPECT_LE(rect.x + rect.width, RectTransform::referenceWidth);
+    }
+    EXPECT_GE(RectTransform::RectOf(*player.root->Find("Controls/UnderBar/SeekBar")).width, 500) << "a long bar to aim at";
+    ASSERT_FALSE(player.autoPlayToggle->IsOn());
+    ASSERT_TRUE(PointerActions::Click("PlayerCanvas/Controls/UnderBar/AutoPlayToggle").IsOk());
+    EXPECT_TRUE(player.autoPlayToggle->IsOn());
+}
+
 TEST_F(PlayerControlsTest, BackReturnsToTheCatalogueWithTheControlsHidden) {
     PlaySong();
     ShowControls();
