@@ -51,6 +51,7 @@ void VideoSetter::OnDestroy() {
 bool VideoSetter::IsAutoPlayOn() const { return autoPlayToggle && autoPlayToggle->IsOn(); }
 
 void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string& showingName) {
+    requests.push_back({fileName, showingName});
     VideoPlayer* player = videoPlayer.Get();
     const std::optional<VideoClip> clip = Resources::Load<VideoClip>(fileName + "/" + fileName);
     if (!clip || !player) {
@@ -141,6 +142,8 @@ void VideoSetter::OnLoopPointReached(VideoPlayer*) {
 }
 
 void VideoSetter::Describe(nlohmann::ordered_json& out) const {
+    out["requests"] = requests.size();
+    if (!requests.empty()) out["lastFileName"] = requests.back().fileName;
     out["playing"] = playingFileName;
     out["nextThumbnail"] = nextThumbnail ? nextThumbnail->fileName : std::string();
 }

@@ -21,6 +21,11 @@ class VideoPlayer;
 
 class VideoSetter : public Component {
 public:
+    struct PlayRequest {
+        std::string fileName;
+        std::string showingName;
+    };
+
     // Scene settings. `autoplaySongs` is not owned; the catalogue that provides it lives in the same
     // scene as the player and goes with it.
     WeakRef<Toggle> autoPlayToggle;
@@ -38,6 +43,8 @@ public:
     void SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName);
     void OnLoopPointReached(VideoPlayer* player);
 
+    // Every play request so far, oldest first (taps and autoplay; shown in the automation dump).
+    const std::vector<PlayRequest>& Requests() const { return requests; }
     // The song chosen to follow, if any yet in this run.
     const std::optional<AutoplaySong>& NextSong() const { return nextThumbnail; }
 
@@ -57,4 +64,5 @@ private:
     // The request whose preparation runs (the latest), and the song shown since it completed.
     std::string preparingFileName, preparingShowingName;
     std::string playingFileName;
+    std::vector<PlayRequest> requests;
 };

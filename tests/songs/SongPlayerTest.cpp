@@ -150,6 +150,8 @@ TEST_F(SongPlayerTest, OnlyTheLatestOfTwoQuickTapsPlays) {
     EXPECT_EQ(Label("AboveTap/Title"), "Song B");
     EXPECT_EQ(Label("UnderBar/allTime"), "00:01");
     EXPECT_EQ(songs.downloads, std::vector<std::string>{"songc"}) << "the steps after preparing ran once, for the latest tap";
+    ASSERT_EQ(player.setter->Requests().size(), 2u);
+    EXPECT_EQ(player.setter->Requests().back().showingName, "Song B");
 }
 
 TEST_F(SongPlayerTest, BackWhilePreparingKeepsTheCatalogue) {
