@@ -101,6 +101,7 @@ TEST_F(SongPlayerTest, WithAutoplayOnTheNextVisibleSongIsFetchedAndFollows) {
         {"the song is not visible: the first visible one",
          {{"zero", "Zero", false}, {"other", "Other", true}}, {"zero"}, false, "zero", {"zero"}},
         {"one visible song plays again", {{"first", "First", true}}, {}, false, "first", {}},
+        {"no song is visible: autoplay goes off", {}, {}, false, "", {}},
         {"switched on during the first song: chosen at its end",
          {{"first", "First", true}, {"second", "Second", false}}, {"second"}, true, "second", {}},
         {"switched on during the first song, the next not ready",
