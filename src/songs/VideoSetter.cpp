@@ -1,12 +1,149 @@
 #include "songs/VideoSetter.h"
 
-#include <nlohmann/json.hpp>
+#include "bundles/AssetbundleManager.h"
+#include "bundles/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/VideoImage.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/Toggle.h"
+#include "songs/VideoController.h"
+
+#include <algorithm>
+
+namespace {
+bool SameClip(const std::optional<VideoClip>& held, const VideoClip& clip) {
+    return held && held->filePath == clip.filePath && held->offset == clip.offset && held->size == clip.size;
+}
+}  // namespace
+
+void VideoSetter::OnCreate() {
+    playerCanvas = GetComponentInParent<Canvas>();
+    videoPlayer = GetComponent<VideoPlayer>();
+    videoImage = GetComponent<VideoImage>();
+    if (SceneObject* parent = Object().Parent()) controller = parent->GetComponentInChildren<VideoController>(IncludeInactive::Yes);
+}
+
+void VideoSetter::OnStart() {
+    VideoPlayer* player = videoPlayer.Get();
+    if (!player) {
+        Log::Error("VideoSetter has no video player on {}", Object().name);
+        return;
+    }
+    AudioSource* source = GetComponent<AudioSource>();
+    if (!source) {
+        source = &Object().AddComponent<AudioSource>();
+        source->playOnAwake = false;
+    }
+    player->targetAudioSource = source;
+    SwitchVideo(false, false);
+    player->loopPointReached.Add(this, &VideoSetter::OnLoopPointReached);
+}
+
+void VideoSetter::OnDestroy() {
+    if (VideoPlayer* player = videoPlayer.Get()) {
+        player->loopPointReached.Remove(this, &VideoSetter::OnLoopPointReached);
+        player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+    }
+}
+
+bool VideoSetter::IsAutoPlayOn() const { return autoPlayToggle && autoPlayToggle->IsOn(); }
 
 void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string& showingName) {
     requests.push_back({fileName, showingName});
+    VideoPlayer* player = videoPlayer.Get();
+    const std::optional<VideoClip> clip = Resources::Load<VideoClip>(fileName + "/" + fileName);
+    if (!clip || !player) {
+        Log::Warning("VideoClip is null.");
+        return;
+    }
+    if (SameClip(player->Clip(), *clip) && IsAutoPlayOn()) {
+        Log::Info("Replay this video : {}", fileName);
+        StartTask(Replay());
+        return;
+    }
+    preparingFileName = fileName;
+    preparingShowingName = showingName;
+    player->SetClip(clip);
+    // One handler for the latest request: an earlier request's steps never run.
+    player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+    player->prepareCompleted.Add(this, &VideoSetter::OnPrepareCompleted);
+    player->Prepare();
+}
+
+void VideoSetter::OnPrepareCompleted(VideoPlayer*) {
+    SwitchVideo(true, false);
+    if (controller) controller->SetTitle(preparingShowingName);
+    playingFileName = preparingFileName;
+    Log::Info("Player video : {}", playingFileName);
+    if (IsAutoPlayOn()) SetNextThumbnailAndDownloadIfNotLoaded(playingFileName);
+}
+
+void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {
+    if (videoImage) videoImage->SetEnabled(isOn);
+    if (playerCanvas) playerCanvas->SetEnabled(isOn);
+    if (mainMenuCanvs) mainMenuCanvs->SetEnabled(!isOn);
+    if (animateUI && controller) controller->AnimateUI(isOn);
+    if (VideoPlayer* player = videoPlayer.Get()) {
+        if (isOn) {
+            player->Play();
+        } else {
+            player->Stop();  // also back to time 0
+            if (controller) controller->Reset();
+        }
+    }
+    if (controller) controller->RetrievePlayerUI();
+}
+
+Task VideoSetter::Replay() {
+    SwitchVideo(false, false);
+    co_await EndOfFrame();
+    SwitchVideo(true, false);
+}
+
+std::optional<AutoplaySong> VideoSetter::ChooseNext(const std::string& fileName) {
+    thumbnailsToAutoPlay = autoplaySongs ? autoplaySongs->VisibleSongs() : std::vector<AutoplaySong>{};
+    if (thumbnailsToAutoPlay.empty()) return std::nullopt;
+    auto found = std::find_if(thumbnailsToAutoPlay.begin(), thumbnailsToAutoPlay.end(),
+                              [&](const AutoplaySong& song) { return song.fileName == fileName; });
+    // Past the last one, or not shown at all: the first visible song.
+    if (found == thumbnailsToAutoPlay.end() || ++found == thumbnailsToAutoPlay.end()) found = thumbnailsToAutoPlay.begin();
+    return *found;
+}
+
+void VideoSetter::SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName) {
+    nextThumbnail = ChooseNext(fileName);
+    if (!nextThumbnail) {
+        Log::Error("nextThumbnail is null");
+        return;
+    }
+    Log::Info("Next thumbnail to autoplay : {}", nextThumbnail->fileName);
+    if (!nextThumbnail->isDownloaded && autoplaySongs) {
+        Log::Info("Next thumbnail to download : {}", nextThumbnail->fileName);
+        autoplaySongs->Download(nextThumbnail->fileName);
+    }
+}
+
+void VideoSetter::OnLoopPointReached(VideoPlayer*) {
+    if (IsAutoPlayOn()) {
+        // Autoplay switched on during the first song of the run: choose now, without fetching,
+        // since a song that is not loaded yet closes the player anyway.
+        if (!nextThumbnail) nextThumbnail = ChooseNext(playingFileName);
+        if (nextThumbnail && AssetbundleManager::IsLoadedBundle(nextThumbnail->fileName)) {
+            Log::Info("Play Next thumbnail : {}", nextThumbnail->fileName);
+            const AutoplaySong next = *nextThumbnail;
+            SetVideoAndPlay(next.fileName, next.name);
+        } else if (Toggle* toggle = autoPlayToggle.Get()) {
+            toggle->SetIsOn(false);
+        }
+    }
+    if (!IsAutoPlayOn()) SwitchVideo(false, true);
 }
 
 void VideoSetter::Describe(nlohmann::ordered_json& out) const {
     out["requests"] = requests.size();
     if (!requests.empty()) out["lastFileName"] = requests.back().fileName;
+    out["playing"] = playingFileName;
+    out["nextThumbnail"] = nextThumbnail ? nextThumbnail->fileName : std::string();
 }

@@ -1,11 +1,23 @@
 #pragma once
-// The catalogue's song player as the thumbnails see it. For now it only records each play
-// request; the player itself takes them over.
+// The catalogue's song player: loads a song's clip from its bundle, switches between the catalogue
+// and the player, replays, and with the autoplay toggle on picks the next visible song when a song
+// starts, fetches it while this one plays and plays it when this one ends. Lives on the object that
+// carries the video player and its image; the controls are found beside it.
 
 #include "engine/core/Component.h"
+#include "engine/core/LifeToken.h"
+#include "engine/core/Task.h"
+#include "songs/AutoplaySongs.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+class Canvas;
+class Toggle;
+class VideoController;
+class VideoImage;
+class VideoPlayer;
 
 class VideoSetter : public Component {
 public:
@@ -14,11 +26,43 @@ public:
         std::string showingName;
     };
 
-    void SetVideoAndPlay(const std::string& fileName, const std::string& showingName);
-    // Every request so far, oldest first.
-    const std::vector<PlayRequest>& Requests() const { return requests; }
+    // Scene settings. `autoplaySongs` is not owned; the catalogue that provides it lives in the same
+    // scene as the player and goes with it.
+    WeakRef<Toggle> autoPlayToggle;
+    WeakRef<Canvas> mainMenuCanvs;
+    AutoplaySongs* autoplaySongs = nullptr;
+
+    void OnCreate() override;
+    void OnStart() override;
+    void OnDestroy() override;
     void Describe(nlohmann::ordered_json& out) const override;
 
+    void SetVideoAndPlay(const std::string& fileName, const std::string& showingName);
+    void SwitchVideo(bool isOn, bool animateUI);
+    Task Replay();
+    void SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName);
+    void OnLoopPointReached(VideoPlayer* player);
+
+    // Every play request so far, oldest first (taps and autoplay; shown in the automation dump).
+    const std::vector<PlayRequest>& Requests() const { return requests; }
+    // The song chosen to follow, if any yet in this run.
+    const std::optional<AutoplaySong>& NextSong() const { return nextThumbnail; }
+
 private:
+    bool IsAutoPlayOn() const;
+    void OnPrepareCompleted(VideoPlayer* player);
+    // The song after `fileName` among the visible ones (wrapping to the first), or none when none
+    // is visible.
+    std::optional<AutoplaySong> ChooseNext(const std::string& fileName);
+
+    WeakRef<Canvas> playerCanvas;
+    WeakRef<VideoPlayer> videoPlayer;
+    WeakRef<VideoImage> videoImage;
+    WeakRef<VideoController> controller;
+    std::optional<AutoplaySong> nextThumbnail;
+    std::vector<AutoplaySong> thumbnailsToAutoPlay;
+    // The request whose preparation runs (the latest), and the song shown since it completed.
+    std::string preparingFileName, preparingShowingName;
+    std::string playingFileName;
     std::vector<PlayRequest> requests;
 };

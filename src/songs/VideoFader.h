@@ -1,0 +1,28 @@
+#pragma once
+// Fades a song in from black and silence over its first second and out over its last second, by
+// the controls' current and total time. Sits beside the song player, on the object with the video
+// image and the audio source; works only while the player plays.
+
+#include "engine/core/Component.h"
+#include "engine/core/LifeToken.h"
+
+class AudioSource;
+class VideoController;
+class VideoImage;
+
+class VideoFader : public Component {
+public:
+    static constexpr float fadeSeconds = 1;
+
+    void OnCreate() override;
+    void Update() override;
+
+    // How far from black and silence a clip is at `current` of `total` seconds: 0 at either end,
+    // 1 from one second in to one second before the end.
+    static float Brightness(float current, float total);
+
+private:
+    WeakRef<VideoImage> image;
+    WeakRef<AudioSource> source;
+    WeakRef<VideoController> controller;
+};

@@ -1,0 +1,196 @@
+// The song player: loading a song's clip from its bundle, the switch between catalogue and player,
+// the fades, autoplay with its prefetch, replay, and requests that overlap a preparation.
+
+#include "PlayerFixture.h"
+
+#include "songs/VideoFader.h"
+
+#include <algorithm>
+
+namespace {
+class SongPlayerTest : public PlayerFixture {};
+
+TEST_F(SongPlayerTest, ASongPlaysWithAFadeInOfPictureAndSoundAndFadesOutAtItsEnd) {
+    LoadSong("songa");
+    player.setter->SetVideoAndPlay("songa", "Song A");
+    EXPECT_TRUE(CatalogueShown()) << "the screen does not change while the clip prepares";
+    EXPECT_FALSE(PlayerShown());
+    ASSERT_TRUE(RunUntilPlaying());
+    EXPECT_TRUE(PlayerShown());
+    EXPECT_FALSE(CatalogueShown());
+    EXPECT_EQ(Label("AboveTap/Title"), "Song A");
+    EXPECT_EQ(Label("UnderBar/allTime"), "00:03");
+
+    struct Sample {
+        float time, brightness, volume;
+    };
+    std::vector<Sample> samples;
+    ASSERT_TRUE(RunUntil([&] {
+        if (Video().IsPlaying()) samples.push_back({Controls().CurrentTime(), Picture().color.r, Sound().Volume()});
+        return Video().Time() >= Video().Length() - 1e-9;
+    }));
+    ASSERT_GT(samples.size(), 150u);
+    EXPECT_LT(samples.front().brightness, 0.1f) << "starts from black";
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        const Sample& s = samples[i];
+        SCOPED_TRACE(s.time);
+        EXPECT_EQ(s.volume, s.brightness) << "sound follows the picture";
+        EXPECT_EQ(Picture().color.g, Picture().color.r);
+        if (s.time <= 1) { EXPECT_GE(s.brightness, samples[i - 1].brightness) << "brightens over the first second"; }
+        if (s.time > 1.05f && s.time < 1.95f) { EXPECT_EQ(s.brightness, 1.0f) << "untouched in the middle"; }
+        if (s.time > 2.05f) { EXPECT_LE(s.brightness, samples[i - 1].brightness) << "darkens over the last second"; }
+    }
+    EXPECT_LT(samples.back().brightness, 0.05f) << "ends in black and silence";
+}
+
+TEST_F(SongPlayerTest, AOneSecondClipBrightensThroughoutAndAShortClipDarkensAfterItsFirstSecond) {
+    LoadSong("short", "one-second.mp4");
+    player.setter->SetVideoAndPlay("short", "Short");
+    ASSERT_TRUE(RunUntilPlaying());
+    float last = -1;
+    ASSERT_TRUE(RunUntil([&] {
+        if (Video().IsPlaying()) {
+            EXPECT_GE(Picture().color.r, last) << "at " << Controls().CurrentTime();
+            last = Picture().color.r;
+        }
+        return Video().Time() >= Video().Length() - 1e-9;
+    }));
+    EXPECT_GT(last, 0.9f) << "at its end the clip is bright: its first second is all of it";
+
+    // Brightness at (current, total) seconds, for clips shorter than two seconds and longer.
+    const struct {
+        float current, total, brightness;
+    } cases[] = {{0, 1, 0}, {0.5f, 1, 0.5f}, {1, 1, 1}, {0.5f, 1.5f, 0.5f}, {1.2f, 1.5f, 0.3f},
+                 {1.5f, 1.5f, 0}, {1.5f, 200, 1}, {199.5f, 200, 0.5f}, {200, 200, 0}, {0.5f, 0, 0.5f}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(VideoFader::Brightness(c.current, c.total), c.brightness, 1e-5) << c.current << " of " << c.total;
+    }
+}
+
+TEST_F(SongPlayerTest, WithAutoplayOffTheEndReturnsToTheCatalogueWithTheControlsHidden) {
+    LoadSong("songa", "one-second.mp4");
+    songs.visible = {{"songa", "Song A", true}, {"songb", "Song B", false}};
+    player.setter->SetVideoAndPlay("songa", "Song A");
+    ASSERT_TRUE(RunUntilPlaying());
+    Controls().AnimateUI(true);
+    ASSERT_TRUE(RunUntil([&] { return CatalogueShown(); }));
+    EXPECT_FALSE(PlayerShown());
+    EXPECT_FALSE(Controls().IsUiOn());
+    EXPECT_EQ(Controls().TotalTime(), 0);
+    EXPECT_EQ(Video().Time(), 0);
+    EXPECT_TRUE(songs.downloads.empty()) << "no next song is chosen or fetched without autoplay";
+}
+
+TEST_F(SongPlayerTest, WithAutoplayOnTheNextVisibleSongIsFetchedAndFollows) {
+    struct Case {
+        const char* what;
+        std::vector<AutoplaySong> visible;
+        std::vector<std::string> loaded;  // besides the first song
+        bool switchOnDuringTheSong;       // no next song chosen yet in the run
+        std::string next;                 // what plays after the first song; empty: the player closes
+        std::vector<std::string> downloads;
+    };
+    const Case cases[] = {
+        {"the next one, fetched while the first plays",
+         {{"first", "First", true}, {"second", "Second", false}, {"third", "Third", true}},
+         {"second"}, false, "second", {"second"}},
+        {"the next one is not ready: autoplay goes off",
+         {{"first", "First", true}, {"second", "Second", false}}, {}, false, "", {"second"}},
+        {"after the last comes the first visible song",
+         {{"zero", "Zero", true}, {"first", "First", true}}, {"zero"}, false, "zero", {}},
+        {"the song is not visible: the first visible one",
+         {{"zero", "Zero", false}, {"other", "Other", true}}, {"zero"}, false, "zero", {"zero"}},
+        {"one visible song plays again", {{"first", "First", true}}, {}, false, "first", {}},
+        {"no song is visible: autoplay goes off", {}, {}, false, "", {}},
+        {"switched on during the first song: chosen at its end",
+         {{"first", "First", true}, {"second", "Second", false}}, {"second"}, true, "second", {}},
+        {"switched on during the first song, the next not ready",
+         {{"first", "First", true}, {"second", "Second", false}}, {}, true, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        songs = FakeVisibleSongs();
+        SetUp();
+        LoadSong("first", "one-second.mp4");
+        for (const std::string& name : c.loaded) LoadSong(name, "one-second.mp4");
+        songs.visible = c.visible;
+        player.autoPlayToggle->SetIsOn(!c.switchOnDuringTheSong);
+        player.setter->SetVideoAndPlay("first", "First");
+        ASSERT_TRUE(RunUntilPlaying());
+        if (c.switchOnDuringTheSong) player.autoPlayToggle->SetIsOn(true);
+        EXPECT_EQ(songs.downloads, c.downloads);
+        ASSERT_TRUE(RunUntil([&] { return Video().Time() >= Video().Length() - 1e-9 || !Video().IsPlaying(); }));
+        Engine::RunFrames(2);
+        if (c.next.empty()) {
+            EXPECT_FALSE(player.autoPlayToggle->IsOn()) << "the child sees autoplay off";
+            EXPECT_TRUE(CatalogueShown());
+            EXPECT_FALSE(PlayerShown());
+            continue;
+        }
+        EXPECT_TRUE(player.autoPlayToggle->IsOn());
+        ASSERT_TRUE(RunUntil([&] { return Video().IsPlaying() && Video().Time() > 0 && Video().Time() < 0.5; }));
+        EXPECT_TRUE(PlayerShown());
+        EXPECT_EQ(Video().Clip()->name, c.next);
+        const auto shown = std::find_if(c.visible.begin(), c.visible.end(), [&](const AutoplaySong& s) { return s.fileName == c.next; });
+        EXPECT_EQ(Label("AboveTap/Title"), shown->name);
+    }
+}
+
+TEST_F(SongPlayerTest, OnlyTheLatestOfTwoQuickTapsPlays) {
+    LoadSong("songa");
+    LoadSong("songb", "one-second.mp4");
+    songs.visible = {{"songa", "Song A", true}, {"songb", "Song B", true}, {"songc", "Song C", false}};
+    player.autoPlayToggle->SetIsOn(true);
+    player.setter->SetVideoAndPlay("songa", "Song A");
+    Engine::RunFrame();
+    player.setter->SetVideoAndPlay("songb", "Song B");
+    ASSERT_TRUE(RunUntilPlaying());
+    Engine::RunFrames(10);
+    EXPECT_EQ(Video().Clip()->name, "songb");
+    EXPECT_EQ(Label("AboveTap/Title"), "Song B");
+    EXPECT_EQ(Label("UnderBar/allTime"), "00:01");
+    EXPECT_EQ(songs.downloads, std::vector<std::string>{"songc"}) << "the steps after preparing ran once, for the latest tap";
+    ASSERT_EQ(player.setter->Requests().size(), 2u);
+    EXPECT_EQ(player.setter->Requests().back().showingName, "Song B");
+}
+
+TEST_F(SongPlayerTest, BackWhilePreparingKeepsTheCatalogue) {
+    LoadSong("songa");
+    player.setter->SetVideoAndPlay("songa", "Song A");
+    player.setter->SwitchVideo(false, true);  // what the back button does
+    Engine::RunFrames(30);
+    EXPECT_TRUE(RunUntil([&] { return !Video().IsPlaying(); }));
+    for (int i = 0; i < 60; ++i) {
+        Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(Video().IsPlaying());
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(PlayerShown());
+}
+
+TEST_F(SongPlayerTest, ASongWithoutALoadedBundleChangesNothing) {
+    player.setter->SetVideoAndPlay("missing", "Missing");
+    Engine::RunFrames(5);
+    EXPECT_FALSE(Video().Clip().has_value());
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(PlayerShown());
+}
+
+TEST_F(SongPlayerTest, TappingThePlayingSongAgainStartsItFromTheBeginning) {
+    for (const bool autoplay : {false, true}) {
+        SCOPED_TRACE(autoplay ? "autoplay on: replay" : "autoplay off: prepared again");
+        LoadSong("songa");
+        songs.visible = {{"songa", "Song A", true}};
+        player.autoPlayToggle->SetIsOn(autoplay);
+        player.setter->SetVideoAndPlay("songa", "Song A");
+        ASSERT_TRUE(RunUntil([&] { return Video().IsPlaying() && Video().Time() > 1.0; }));
+        player.setter->SetVideoAndPlay("songa", "Song A");
+        ASSERT_TRUE(RunUntil([&] { return Video().IsPlaying() && Video().Time() > 0 && Video().Time() < 0.5; }));
+        EXPECT_TRUE(PlayerShown());
+        EXPECT_EQ(Label("AboveTap/Title"), "Song A");
+        player.setter->SwitchVideo(false, false);
+    }
+}
+}  // namespace
