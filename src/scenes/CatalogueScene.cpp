@@ -16,11 +16,17 @@
 #include "engine/widgets/Toggle.h"
 #include "songs/AtlasLoader.h"
 #include "songs/EmbededChecker.h"
+#include "scenes/PopupScenes.h"
+#include "songs/FavoriteToggle.h"
+#include "songs/PlayerCanvas.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
+#include "songs/VisibleThumbnails.h"
+#include "ui/PopupManager.h"
+#include "ui/ShowKidsLock.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 constexpr Color sky{0.55f, 0.8f, 1.0f, 1};
@@ -148,6 +154,79 @@ SceneObject& Row(SceneObject& canvas) {
     scroll.inertia = true;
     return content;
 }
+
+// The song player over the catalogue: a tap on a loaded card plays it, back returns to the row,
+// and autoplay follows the cards on screen.
+void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
+    auto& visible = factory.Object().AddComponent<VisibleThumbnails>();
+    visible.factory = &factory;
+    PlayerCanvasSettings settings;
+    settings.mainMenuCanvas = &catalogue;
+    settings.autoplaySongs = &visible;
+    BuildPlayerCanvas(nullptr, settings);
+}
+
+// The hearts' partners in this scene: the favourites filter (a big heart; its limit is the most
+// favourites the store keeps) and the popups that say when that limit is reached. The store itself
+// lives on the application manager and finds both when the scene has loaded.
+void AddFavourites(SceneObject& canvas, ThumbnailFactory& factory) {
+    constexpr int favouritesLimit = 20;
+    RectTransform* rect = nullptr;
+    SceneObject& filter = Node("FavoritesFilter", &canvas, rect);
+    rect->Place({0, 0}, {rowPadding, 30}, {120, 120});
+    auto& back = filter.AddComponent<Image>();
+    back.color = Color{1, 1, 1, 0.9f};
+    back.cornerRadius = 60;
+    Toggle& toggle = filter.AddComponent<Toggle>();
+    for (const char* name : {"Outline", "Mark"}) {
+        RectTransform* markRect = nullptr;
+        Text& mark = Label(name, filter, 84, TextAnchor::MiddleCenter, markRect);
+        markRect->Stretch();
+        mark.text = name == std::string("Mark") ? "\u2665" : "\u2661";
+        mark.color = heartPink;
+        toggle.graphic = &mark;  // the last one, the full heart, shows the filter is on
+    }
+    auto& favourites = filter.AddComponent<FavoriteToggle>();
+    favourites.numberOfSongs = favouritesLimit;
+    WeakRef<ThumbnailFactory> row = &factory;
+    favourites.thumbnails = [row] {
+        std::vector<SceneObject*> cards;
+        if (const ThumbnailFactory* own = row.Get())
+            for (VideoThumbnail* thumbnail : own->Thumbnails()) cards.push_back(&thumbnail->Object());
+        return cards;
+    };
+    favourites.resetFromStart = [row] {
+        if (ThumbnailFactory* own = row.Get()) own->ResetFromStart();
+    };
+    WeakRef<FavoriteToggle> filterRef = &favourites;
+    ThumbnailFactory::OnLoaded.Add([filterRef] {
+        if (FavoriteToggle* own = filterRef.Get()) own->Initialize();
+    });
+
+    RectTransform* popupsRect = nullptr;
+    SceneObject& popupsObject = Node("PopupManager", &canvas, popupsRect);
+    popupsRect->Stretch();
+    popupsObject.SetActive(false);  // the manager copies its template when it is created
+    auto& popups = popupsObject.AddComponent<PopupManager>();
+    popups.okPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildOkPopup(parent); };
+    popupsObject.SetActive(true);
+}
+
+// The way out for grown-ups, behind the kid lock, in a corner away from the row.
+void AddParentsButton(SceneObject& canvas) {
+    RectTransform* rect = nullptr;
+    SceneObject& parents = Node("ParentsButton", &canvas, rect);
+    rect->Place({1, 0}, {-rowPadding, 30}, {150, 70});
+    auto& face = parents.AddComponent<Image>();
+    face.color = Color{1, 1, 1, 0.8f};
+    face.cornerRadius = 35;
+    parents.AddComponent<Button>();
+    RectTransform* labelRect = nullptr;
+    Text& label = Label("Label", parents, 28, TextAnchor::MiddleCenter, labelRect);
+    labelRect->Stretch(8, 0, 8, 0);
+    label.text = "Parents";
+    parents.AddComponent<ShowKidsLock>();
+}
 }  // namespace
 
 namespace CatalogueScene {
@@ -197,12 +276,11 @@ void Build() {
     auto& settings = SceneObject::Create("CatalogueSettings");
     settings.AddComponent<EmbededChecker>();
     settings.AddComponent<AtlasLoader>();
-    SceneObject::Create("VideoSetter").AddComponent<VideoSetter>();
 
     RectTransform* canvasRect = nullptr;
     SceneObject& canvas = Node("Canvas", nullptr, canvasRect);
     canvasRect->Stretch();
-    canvas.AddComponent<Canvas>();
+    Canvas& catalogue = canvas.AddComponent<Canvas>();
     SceneObject& content = Row(canvas);
     AddLoadingCover(canvas);
 
@@ -213,6 +291,10 @@ void Build() {
     factory.thumbnailTemplate = [](SceneObject* parent) -> SceneObject& { return ThumbnailCard(parent); };
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
+
+    AddSongPlayer(catalogue, factory);
+    AddFavourites(canvas, factory);
+    AddParentsButton(canvas);
 }
 
 }  // namespace CatalogueScene

@@ -1,0 +1,186 @@
+// The catalogue scene as the application builds it, with its song player, hearts and parents'
+// button, over real bundles served on 127.0.0.1, drawn offscreen and driven through the real
+// pointer path.
+
+#include "CatalogueFixture.h"
+
+#include "bundles/Resources.h"
+#include "engine/automation/AutomationServer.h"
+#include "engine/automation/PointerActions.h"
+#include "engine/media/VideoPlayer.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/Renderer.h"
+#include "engine/storage/Preferences.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/Toggle.h"
+#include "scenes/PopupScenes.h"
+#include "songs/FavoriteToggle.h"
+#include "songs/FavoritesSaver.h"
+#include "songs/PlayerCanvas.h"
+#include "ui/KidLockPopup.h"
+#include "ui/OkPopup.h"
+#include "ui/PopupManager.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class CatalogueSceneTest : public CatalogueFixture {
+protected:
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        renderer = Renderer::CreateOffscreen(1280, 720);
+        Display::Set(renderer.get(), nullptr);
+        Preferences::CloseInstance();
+    }
+    void TearDown() override {
+        CatalogueFixture::TearDown();
+        Display::Set(nullptr, nullptr);
+        Preferences::CloseInstance();
+        AppManager::_instance = nullptr;
+        KidLockPopup::kidsUnlock = nullptr;
+    }
+
+    // A song's bundle holding a real clip under the song's name, served.
+    void ServeSong(const std::string& fileName) {
+        const fs::path clip = fs::path(SONGS_SONG_CLIPS) / "three-seconds.mp4";
+        Serve(fileName, MakeBundle({{fileName + ".mp4", clip, std::nullopt}}), Fault::None);
+    }
+    // The catalogue of these songs, every card shown, with the bundle manager ready and the
+    // `stored` songs fetched before.
+    ThumbnailFactory& ShownCatalogue(const std::vector<SongRow>& rows, const std::vector<std::string>& stored = {}) {
+        LoadSongs(rows);
+        ReadyManager();
+        MarkInitialized();
+        appManager = &CreateAppManager();
+        EXPECT_TRUE(RequestInOrder(stored));
+        if (!stored.empty()) {
+            EXPECT_TRUE(LoadedAndIdle(stored.back()));
+        }
+        ThumbnailFactory& factory = BuildCatalogue();
+        factory.SetActiveAllThumbnails(true);
+        Engine::RunFrame();
+        return factory;
+    }
+    static std::string CardPath(const std::string& name) { return "Canvas/Scroll View/Content/" + name; }
+    static void Click(const std::string& path) {
+        const Status clicked = PointerActions::Click(path);
+        ASSERT_TRUE(clicked.IsOk()) << path << ": " << clicked.Error();
+    }
+    static bool Shown(const std::string& path) {
+        SceneObject* object = AutomationServer::FindByPath(path);
+        return object && object->IsActiveInHierarchy();
+    }
+    static VideoPlayer& Player() { return *FindObjectOfType<VideoPlayer>(IncludeInactive::Yes); }
+    static bool PlayerShown() { return AutomationServer::FindByPath("PlayerCanvas")->GetComponent<Canvas>()->IsEnabled(); }
+    static bool CatalogueShown() { return AutomationServer::FindByPath("Canvas")->GetComponent<Canvas>()->IsEnabled(); }
+    static Toggle& Heart(VideoThumbnail& card) { return *card.FavoriteToggle(); }
+    static fs::path Screenshots() {
+        const fs::path folder = fs::path(SONGS_BINARY_DIR) / "catalogue-screenshots";
+        fs::create_directories(folder);
+        return folder;
+    }
+
+    std::unique_ptr<Renderer> renderer;
+    AppManager* appManager = nullptr;
+};
+
+// A tap on a stored song plays its own clip over the hidden catalogue; back brings the row back.
+TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
+    for (const char* name : {"twinkle", "hokey"}) ServeSong(name);
+    ThumbnailFactory& factory = ShownCatalogue({{1, "Twinkle", "twinkle"}, {2, "Hokey", "hokey"}}, {"twinkle", "hokey"});
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(PlayerShown());
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-catalogue.png").IsOk());
+
+    Click(CardPath("Hokey"));
+    ASSERT_TRUE(RunUntil([] { return Player().IsPlaying() && Player().Time() > 0; }));
+    EXPECT_TRUE(PlayerShown());
+    EXPECT_FALSE(CatalogueShown()) << "the hidden catalogue takes no taps and draws nothing";
+    const VideoClip expected = *Resources::Load<VideoClip>("hokey/hokey");
+    ASSERT_TRUE(Player().Clip());
+    EXPECT_EQ(Player().Clip()->filePath, expected.filePath);
+    EXPECT_EQ(Player().Clip()->offset, expected.offset);
+    EXPECT_EQ(AutomationServer::FindByPath("PlayerCanvas/Controls/AboveTap/Title")->GetComponent<Text>()->text, "Hokey");
+    for (int frame = 0; frame < 30; ++frame) Engine::RunFrame();
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-player.png").IsOk());
+
+    Click("PlayerCanvas/Controls/AboveTap/BackButton");
+    Engine::RunFrame();
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(PlayerShown());
+    EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size());
+}
+
+// Autoplay reads the cards on screen in row order and fetches the next one as its own tap would.
+TEST_F(CatalogueSceneTest, AutoplayFollowsTheCardsOnScreen) {
+    ServeSong("c");
+    ThumbnailFactory& factory = ShownCatalogue(
+        {{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}, {3, "C", "c", "2024-01-01"}});
+    AutoplaySongs& songs = *FindObjectOfType<VideoSetter>()->autoplaySongs;
+    std::vector<std::string> shown;
+    for (const AutoplaySong& song : songs.VisibleSongs()) shown.push_back(song.fileName + "/" + song.name);
+    EXPECT_EQ(shown, (std::vector<std::string>{"a/A", "b/B", "c/C"})) << "newest first, as the row shows them";
+    ThumbnailOf(factory, "b").Object().SetActive(false);
+    EXPECT_EQ(songs.VisibleSongs().size(), 2u) << "a hidden card is not on screen";
+
+    songs.Download("c");
+    ASSERT_TRUE(LoadedAndIdle("c"));
+    ASSERT_TRUE(RunUntil([&] { return Fill(ThumbnailOf(factory, "c")) == 0; })) << "the card's own overlay shrinks away";
+    songs.Download("not in the catalogue");
+    EXPECT_TRUE(QueueIdle());
+}
+
+// The hearts reach the store; the store keeps at most 20 favourites, and the popup says so.
+TEST_F(CatalogueSceneTest, HeartsReachTheStoreAndThe21stFavouriteShowsTheLimit) {
+    std::vector<SongRow> rows;
+    for (int id = 1; id <= 21; ++id) rows.push_back({id, "Song " + std::to_string(id), "song" + std::to_string(id)});
+    ThumbnailFactory& factory = ShownCatalogue(rows);
+    EXPECT_EQ(FindObjectOfType<FavoriteToggle>()->NumberOfSongs(), 20);
+
+    appManager->useWebServer = false;  // local mode: the preferences store keeps each heart
+    FavoritesSaver* saver = &FavoritesSaver::AddOnce(appManager->Object());
+    VideoThumbnail& first = ThumbnailOf(factory, "song1");
+    Click(CardPath("Song 1") + "/Heart");
+    EXPECT_TRUE(Heart(first).IsOn());
+    EXPECT_TRUE(saver->GetState(1));
+    Click(CardPath("Song 1") + "/Heart");
+    EXPECT_FALSE(Heart(first).IsOn());
+    EXPECT_FALSE(saver->GetState(1));
+
+    // Server mode with a full set of twenty: one more is refused before anything is sent.
+    SceneObject::Destroy(saver);
+    Engine::RunFrame();
+    appManager->useWebServer = true;
+    saver = &FavoritesSaver::AddOnce(appManager->Object());
+    saver->isEmbededOrNotInNetwork = false;
+    saver->hashSet.emplace();
+    for (int id = 1; id <= 20; ++id) saver->hashSet->insert(id);
+    VideoThumbnail& last = ThumbnailOf(factory, "song21");
+    factory.SetActiveAllThumbnails(false);
+    ThumbnailFactory::ShowInOrder(std::vector<VideoThumbnail*>{&last});
+    factory.ResetFromStart();
+    Engine::RunFrame();
+    Click(CardPath("Song 21") + "/Heart");
+    EXPECT_FALSE(Heart(last).IsOn()) << "the refused heart goes back";
+    EXPECT_EQ(saver->hashSet->size(), 20u);
+    EXPECT_EQ(saver->RequestsRunning(), 0);
+    SceneObject* popup = FindObjectOfType<PopupManager>()->okPopupObj.Get();
+    ASSERT_TRUE(popup && popup->IsActiveInHierarchy());
+    EXPECT_EQ(popup->GetComponent<OkPopup>()->text->text, "You can't add more than 20 songs in Favorites.");
+}
+
+// The parents' button opens the kid lock.
+TEST_F(CatalogueSceneTest, TheParentsButtonOpensTheKidLock) {
+    RegisterPopupScenes();
+    ShownCatalogue({{1, "Solo", "solo"}});
+    EXPECT_FALSE(Shown("KidsLockPopup/Panel/ButtonGrid"));
+    Click("Canvas/ParentsButton");
+    EXPECT_TRUE(Engine::RunUntil([] { return Shown("KidsLockPopup/Panel/ButtonGrid"); }, 30));
+    EXPECT_TRUE(KidLockPopup::kidsUnlock) << "the gate answers the parents' button";
+}
+
+}  // namespace
