@@ -173,6 +173,7 @@ void AddFavourites(SceneObject& canvas, ThumbnailFactory& factory) {
     constexpr int favouritesLimit = 20;
     RectTransform* rect = nullptr;
     SceneObject& filter = Node("FavoritesFilter", &canvas, rect);
+    filter.SetActive(false);  // the toggle shows its state once its mark is in place
     rect->Place({0, 0}, {rowPadding, 30}, {120, 120});
     auto& back = filter.AddComponent<Image>();
     back.color = Color{1, 1, 1, 0.9f};
@@ -202,6 +203,7 @@ void AddFavourites(SceneObject& canvas, ThumbnailFactory& factory) {
     ThumbnailFactory::OnLoaded.Add([filterRef] {
         if (FavoriteToggle* own = filterRef.Get()) own->Initialize();
     });
+    filter.SetActive(true);
 
     RectTransform* popupsRect = nullptr;
     SceneObject& popupsObject = Node("PopupManager", &canvas, popupsRect);
