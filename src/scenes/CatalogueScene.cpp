@@ -179,14 +179,17 @@ void AddFavourites(SceneObject& canvas, ThumbnailFactory& factory) {
     back.color = Color{1, 1, 1, 0.9f};
     back.cornerRadius = 60;
     Toggle& toggle = filter.AddComponent<Toggle>();
-    for (const char* name : {"Outline", "Mark"}) {
-        RectTransform* markRect = nullptr;
-        Text& mark = Label(name, filter, 84, TextAnchor::MiddleCenter, markRect);
-        markRect->Stretch();
-        mark.text = name == std::string("Mark") ? "\u2665" : "\u2661";
-        mark.color = heartPink;
-        toggle.graphic = &mark;  // the last one, the full heart, shows the filter is on
-    }
+    RectTransform* outlineRect = nullptr;
+    Text& outline = Label("Outline", filter, 84, TextAnchor::MiddleCenter, outlineRect);
+    outlineRect->Stretch();
+    outline.text = "\u2661";
+    outline.color = heartPink;
+    RectTransform* markRect = nullptr;
+    Text& mark = Label("Mark", filter, 84, TextAnchor::MiddleCenter, markRect);
+    markRect->Stretch();
+    mark.text = "\u2665";
+    mark.color = heartPink;
+    toggle.graphic = &mark;  // the full heart shows the filter is on
     auto& favourites = filter.AddComponent<FavoriteToggle>();
     favourites.numberOfSongs = favouritesLimit;
     WeakRef<ThumbnailFactory> row = &factory;
