@@ -3,9 +3,18 @@
 #include "app/IntroManager.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/media/VideoImage.h"
 #include "engine/media/VideoPlayer.h"
 
 #include <nlohmann/json.hpp>
+
+namespace {
+// The picture the player draws into: its target, else the video image beside it.
+VideoImage* Picture(VideoPlayer& player) {
+    if (VideoImage* target = player.targetImage.Get()) return target;
+    return player.GetComponent<VideoImage>();
+}
+}  // namespace
 
 void IntroVideo::OnEnable() {
     if (VideoPlayer* player = videoPlayer.Get()) {
@@ -23,6 +32,7 @@ void IntroVideo::OnDisable() {
 
 void IntroVideo::OnStart() {
     VideoPlayer* player = videoPlayer.Get();
+    if (VideoImage* picture = player ? Picture(*player) : nullptr) picture->color.a = 1;
     if (!player || !player->Clip()) {
         continueToRunning = true;
         return;
@@ -68,6 +78,7 @@ void IntroVideo::OnDestroy() {
     if (!player) return;
     player->prepareCompleted.Remove(this, &IntroVideo::OnPrepareCompleted);
     player->SetClip(std::nullopt);
+    player->targetImage = nullptr;
     player->targetAudioSource = nullptr;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Plays the intro clip on the video player beside it, once, as soon as the scene starts. The end of
-// the clip, a failure and the right-arrow skip only tell the intro manager (a diagnostic line): the
-// intro goes on by its own start-up steps, never by the video.
+// Plays the intro clip on the video player beside it, once and fully opaque, as soon as the scene
+// starts; when it goes it leaves the player with no clip and no targets. The end of the clip, a
+// failure and the right-arrow skip only tell the intro manager (a diagnostic line): the intro goes
+// on by its own start-up steps, never by the video.
 
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
