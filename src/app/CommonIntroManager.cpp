@@ -103,7 +103,10 @@ void CommonIntroManager::OnclickTaptoStart() {
     firstRun = false;
 }
 
-void CommonIntroManager::VideoPlayerEnd() { Log::Info("intro video ended"); }
+void CommonIntroManager::VideoPlayerEnd() {
+    ++videoEndsReported;
+    Log::Info("intro video ended");
+}
 
 void CommonIntroManager::SetFill(float amount) {
     if (Image* bar = loadingBar.Get()) bar->SetFillAmount(amount);
@@ -112,4 +115,5 @@ void CommonIntroManager::SetFill(float amount) {
 void CommonIntroManager::Describe(nlohmann::ordered_json& out) const {
     out["IsFirstRun"] = firstRun;
     out["preloadResourceNames"] = preloadResourceNames;
+    out["videoEndsReported"] = videoEndsReported;
 }

@@ -40,6 +40,8 @@ public:
     void OnclickTaptoStart();
     // The intro video's end; the sequence does not depend on it.
     void VideoPlayerEnd();
+    // How often the intro video reported its end (a diagnostic, shown in the automation dump).
+    int VideoEndsReported() const { return videoEndsReported; }
 
     // A fresh process (tests).
     static void ResetForTesting() { firstRun = true; }
@@ -49,6 +51,7 @@ protected:
 
 private:
     static inline bool firstRun = true;
+    int videoEndsReported = 0;
 
     void SetFill(float amount);
     static void ShowFailureAndRestart(const std::string& key);

@@ -1,10 +1,15 @@
 #include "scenes/IntroScene.h"
 
 #include "app/IntroManager.h"
+#include "app/IntroVideo.h"
+#include "bundles/Resources.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
+#include "engine/media/AudioSource.h"
 #include "engine/media/GeneratedSounds.h"
+#include "engine/media/VideoImage.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/EventSystem.h"
@@ -14,18 +19,13 @@
 #include "ui/LoadingIndicator.h"
 #include "ui/PlayButtonSound.h"
 
-#include <iterator>
-
 namespace {
-// Bright, friendly colours: a sunny sky, a green "go" button, an orange bar on a cream track.
+// Bright, friendly colours: a sunny sky behind the video, a green "go" button, an orange bar on a cream track.
 constexpr Color sky{0.55f, 0.82f, 1.0f, 1};
-constexpr Color hill{0.45f, 0.8f, 0.4f, 1};
-constexpr Color sun{1.0f, 0.85f, 0.25f, 1};
 constexpr Color goGreen{0.27f, 0.72f, 0.35f, 1};
 constexpr Color track{1.0f, 0.98f, 0.93f, 1};
 constexpr Color barOrange{1.0f, 0.6f, 0.2f, 1};
 constexpr Color white{1, 1, 1, 1};
-constexpr Color noteColors[] = {{0.93f, 0.38f, 0.36f, 1}, {0.58f, 0.38f, 0.85f, 1}, {0.24f, 0.53f, 0.95f, 1}};
 
 SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect) {
     SceneObject& object = SceneObject::Create(name, parent);
@@ -58,23 +58,21 @@ Text& Glyph(SceneObject& parent, const std::string& name, const std::string& tex
     return label;
 }
 
-// The still picture standing where the intro video will play: a sunny hill with dancing notes.
-SceneObject& VideoPicture(SceneObject& canvas) {
+// The intro clip, full screen (fitted, the sky shows around it), played once with its sound. Without
+// the clip among the built-in resources the sky stays and the intro goes on as ever.
+SceneObject& VideoScreen(SceneObject& canvas) {
     RectTransform* rect = nullptr;
     SceneObject& video = Node("IntroVideo", &canvas, rect);
+    video.SetActive(false);  // wired before it wakes: the intro video subscribes when enabled
     rect->Stretch();
-    video.AddComponent<Image>().color = sky;
-    // Placed by the anchor's own corner, y growing downwards.
-    Shape(video, "Sun", sun, {1, 0}, {-50, 40}, {180, 180}, 90);
-    Shape(video, "Hill", hill, {0.5f, 1}, {0, 480}, {1800, 700}, 350);
-    struct Note {
-        const char* glyph;
-        Vector2 position;
-    };
-    const Note notes[] = {{"\u266A", {-430, -110}}, {"\u266B", {-260, -230}}, {"\u266A", {260, -230}}, {"\u266B", {440, 40}}};
-    for (std::size_t i = 0; i < std::size(notes); ++i)
-        Glyph(video, "Note" + std::to_string(i), notes[i].glyph, 140, noteColors[i % std::size(noteColors)], {0.5f, 0.5f},
-              notes[i].position, {200, 200});
+    video.AddComponent<VideoImage>().raycastTarget = false;
+    auto& player = video.AddComponent<VideoPlayer>();
+    auto& sound = video.AddComponent<AudioSource>();
+    sound.playOnAwake = false;
+    player.targetAudioSource = &sound;
+    player.SetClip(Resources::Load<VideoClip>(IntroVideoClipPath()));
+    video.AddComponent<IntroVideo>().videoPlayer = &player;
+    video.SetActive(true);
     return video;
 }
 
@@ -123,6 +121,8 @@ SceneObject& TapToStartButton(SceneObject& canvas, IntroManager& manager) {
 
 std::vector<std::string> IntroPreloadResourceNames() { return {"thumbnailatlas"}; }
 
+std::string IntroVideoClipPath() { return "Intro/IntroVideo"; }
+
 void BuildIntroScene() {
     auto& cameraObject = SceneObject::Create("Main Camera");
     cameraObject.AddComponent<Camera>().backgroundColor = sky;
@@ -133,7 +133,7 @@ void BuildIntroScene() {
     SceneObject& canvas = Node("IntroCanvas", nullptr, rect);
     rect->Stretch();
     canvas.AddComponent<Canvas>();
-    SceneObject& video = VideoPicture(canvas);
+    SceneObject& video = VideoScreen(canvas);
     Image* bar = nullptr;
     SceneObject& loading = LoadingGroup(canvas, bar);
     SceneObject& connecting = ConnectingDots(canvas);

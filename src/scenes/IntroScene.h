@@ -1,5 +1,5 @@
 #pragma once
-// The intro scene, built in code: the picture where the intro video will play, the loading bar,
+// The intro scene, built in code: the intro video, the loading bar,
 // the "connecting" dots of later intros, and a big tap-to-start button, with the intro manager
 // holding them. Its preload list is the thumbnail atlas the catalogue needs first.
 
@@ -8,5 +8,8 @@
 
 // The bundles the catalogue needs before it opens.
 std::vector<std::string> IntroPreloadResourceNames();
+
+// The built-in resource path of the intro clip.
+std::string IntroVideoClipPath();
 
 void BuildIntroScene();

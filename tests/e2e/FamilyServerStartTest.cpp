@@ -79,6 +79,12 @@ TEST_F(FamilyServerStartTest, AGoodStartRunsThroughLoginProfilesBundlesAndMaster
     EXPECT_EQ(kinds.at("AssetBundleManagerInitializer")[0]["IsInitialized"], true);
     EXPECT_EQ(kinds.at("WebRequestManager")[0]["phase"], "dev");
     EXPECT_EQ(kinds.count("MessageBoxPopup"), 0u);
+    // The intro runs the shipped intro clip (six seconds) on its video player.
+    ASSERT_EQ(kinds.count("VideoPlayer"), 1u);
+    const auto& intro = kinds.at("VideoPlayer")[0];
+    EXPECT_EQ(intro.value("clip", ""), "IntroVideo");
+    EXPECT_EQ(intro["isPrepared"], true);
+    EXPECT_NEAR(intro["length"].get<double>(), 6.0, 0.1);
 }
 
 TEST_F(FamilyServerStartTest, ARequiredUpgradeShowsTheNewVersionBoxAndSendsNoLogin) {

@@ -10,14 +10,17 @@
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/core/FindObjects.h"
+#include "engine/core/Input.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/media/AudioOutput.h"
+#include "engine/media/VideoPlayer.h"
 #include "engine/platform/DesktopBridge.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Renderer.h"
 #include "engine/storage/Preferences.h"
 #include "engine/widgets/Image.h"
+#include "bundles/Resources.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterDataLoader.h"
 #include "scenes/SceneRegistry.h"
@@ -28,6 +31,7 @@
 #include "bundles/BundleFixture.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 // Stands in for the favourites store: the intro must put exactly one on the manager's object.
@@ -61,8 +65,11 @@ protected:
         // No family server: the test finishes the login itself (the local login waits for a card folder).
         RegisterScenes(StartOptions{false, true});
         Serve("thumbnailatlas", MakeBundle({{"thumbnailatlas.json", {}, "{}"}}), Fault::None);
+        Resources::SetBuiltInFolder(BuiltIn());
+        ShipIntroClip("three-seconds.mp4");
     }
     void TearDown() override {
+        Resources::SetBuiltInFolder({});
         BundleFixture::TearDown();
         Display::Set(nullptr, nullptr);
         AssetBundleManagerInitializer::startMasterDataLoading = nullptr;
@@ -72,6 +79,21 @@ protected:
         Preferences::CloseInstance();
         GlobalStateData::ResetToDefaults();
     }
+
+    fs::path BuiltIn() const { return root / "resources"; }
+    // The built-in intro clip: a copy of one of the test clips, none, or bytes that are no video.
+    void ShipIntroClip(const std::string& testClip) const {
+        const auto target = BuiltIn() / "Intro" / "IntroVideo.mp4";
+        fs::create_directories(target.parent_path());
+        fs::copy_file(fs::path(SONGS_SONG_CLIPS) / testClip, target, fs::copy_options::overwrite_existing);
+    }
+    void ShipNoIntroClip() const { fs::remove(BuiltIn() / "Intro" / "IntroVideo.mp4"); }
+    void ShipBrokenIntroClip() const { std::ofstream(BuiltIn() / "Intro" / "IntroVideo.mp4") << std::string(4096, 'x'); }
+
+    static VideoPlayer& IntroPlayer() {
+        return *AutomationServer::FindByPath("IntroCanvas/IntroVideo")->GetComponent<VideoPlayer>();
+    }
+    static int VideoEnds() { return IntroManager::_instance->VideoEndsReported(); }
 
     // The application starts and reaches its intro; no flag is set yet.
     void StartApplication() {
@@ -148,6 +170,62 @@ TEST_F(IntroTest, EachStartUpFlagHoldsTheIntroUntilItIsSet) {
     }
 }
 
+TEST_F(IntroTest, TheFirstIntroPlaysItsClip) {
+    StartApplication();
+    ASSERT_TRUE(RunUntil([] { return IntroPlayer().IsPlaying() && IntroPlayer().Time() > 0; }));
+    ASSERT_TRUE(IntroPlayer().Clip().has_value());
+    EXPECT_EQ(IntroPlayer().Clip()->filePath, BuiltIn() / "Intro" / "IntroVideo.mp4");
+    EXPECT_NEAR(IntroPlayer().Length(), 3.0, 0.1);
+    EXPECT_EQ(VideoEnds(), 0);
+}
+
+// However the video is over, the intro tells its manager once and stays where it is: only the
+// start-up flags and the tap move it on.
+TEST_F(IntroTest, TheVideosEndFailureOrSkipLeavesTheIntroWhereItIs) {
+    enum class Over { Ended, Skipped, Missing, Broken };
+    for (Over over : {Over::Ended, Over::Skipped, Over::Missing, Over::Broken}) {
+        SCOPED_TRACE(static_cast<int>(over));
+        Engine::Reset();
+        AssetBundleManagerInitializer::ResetForTesting();
+        MasterDataLoader::IsLoaded = false;
+        CommonIntroManager::ResetForTesting();
+        if (over == Over::Ended) ShipIntroClip("one-second.mp4");
+        if (over == Over::Skipped) ShipIntroClip("three-seconds.mp4");
+        if (over == Over::Missing) ShipNoIntroClip();
+        if (over == Over::Broken) ShipBrokenIntroClip();
+        StartApplication();
+        const bool plays = over == Over::Ended || over == Over::Skipped;
+        if (plays) {
+            ASSERT_TRUE(RunUntil([] { return IntroPlayer().IsPlaying(); }));
+        }
+        if (over == Over::Skipped) {
+            Input::PressKey(KeyCode::RightArrow);
+            Engine::RunFrame();
+            Input::ReleaseKey(KeyCode::RightArrow);
+            EXPECT_EQ(VideoEnds(), 0) << "a skip is told on the next frame";
+        }
+        ASSERT_TRUE(RunUntil([] { return VideoEnds() > 0; }));
+        if (over == Over::Ended) {
+            EXPECT_NEAR(IntroPlayer().Time(), IntroPlayer().Length(), 0.1) << "played to its end";
+        }
+        Idle();
+        EXPECT_EQ(VideoEnds(), 1);
+        EXPECT_EQ(IntroPlayer().IsPlaying(), over == Over::Skipped) << "a skip lets the video play on";
+        EXPECT_TRUE(SceneIs("IntroScene"));
+        EXPECT_TRUE(Active("IntroCanvas/Loading"));
+        EXPECT_FALSE(Active(tap));
+        EXPECT_EQ(Fill(), 0);
+        EXPECT_FALSE(Loaded(LoadingPopup::SceneName));
+
+        SetEveryFlag();
+        ASSERT_TRUE(RunUntil([] { return Active(tap); }));
+        Idle();
+        EXPECT_TRUE(SceneIs("IntroScene")) << "still waiting for the child";
+        Click(tap);
+        ASSERT_TRUE(RunUntil([] { return SceneIs("Rud_Udi_Songs"); }));
+    }
+}
+
 TEST_F(IntroTest, FirstIntroWaitsForTheTapThenOpensTheCatalogueBehindTheLoadingPopup) {
     StartApplication();
     EXPECT_TRUE(Active("IntroCanvas/IntroVideo"));
@@ -185,6 +263,7 @@ TEST_F(IntroTest, LaterIntrosGoStraightOnAndTheStoreIsAddedOnce) {
     AppManager::_instance->NextSceneChange(SceneLevel::IntroScene);
     ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("IntroScene"); }));
     EXPECT_FALSE(Active("IntroCanvas/IntroVideo"));
+    EXPECT_FALSE(IntroPlayer().IsPlaying());
     EXPECT_FALSE(Active("IntroCanvas/Loading"));
     EXPECT_TRUE(Active("IntroCanvas/ConnectLoading"));
     ASSERT_TRUE(RunUntil([&] { return watch(), SceneIs("Rud_Udi_Songs"); }));
