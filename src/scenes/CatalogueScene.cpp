@@ -14,13 +14,26 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "engine/widgets/InputField.h"
+#include "masterdata/MasterTableSongs.h"
 #include "songs/AtlasLoader.h"
+#include "songs/CustomizeToggle.h"
+#include "songs/FavoriteToggle.h"
+#include "songs/FindContents.h"
+#include "songs/HashtagManager.h"
+#include "songs/HashtagSwitch.h"
+#include "songs/MenuSwitch.h"
+#include "songs/MostViewedToggle.h"
+#include "songs/NewestToggle.h"
+#include "songs/SwitchToggles.h"
 #include "songs/EmbededChecker.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr Color sky{0.55f, 0.8f, 1.0f, 1};
@@ -148,6 +161,192 @@ SceneObject& Row(SceneObject& canvas) {
     scroll.inertia = true;
     return content;
 }
+
+// ---- Hashtags, filters and search ------------------------------------------------------------
+// The menus above the row: the hashtag panel (one toggle per category text, named exactly like it,
+// plus "All") opened and closed by its switch, the small images of the selected hashtags while it
+// is closed, the four filter toggles drawn as pictures, and the search menu with its field.
+constexpr float menuTop = 24;
+constexpr float menuButton = 96;  // large enough for a small finger
+constexpr Color hashtagFace{1.0f, 0.85f, 0.4f, 1};
+constexpr Color filterFace{0.75f, 0.6f, 1.0f, 1};
+constexpr Color selectedMark{1.0f, 1.0f, 1.0f, 0.55f};
+
+// The category texts of the loaded songs in table order, "All" first.
+std::vector<std::string> HashtagTexts() {
+    std::vector<std::string> texts{HashtagManager::hashtagAll};
+    if (const MasterTableSongs::Dictionary* songs = MasterTableSongs::GetDic())
+        for (const auto& [songsMid, song] : *songs)
+            if (std::find(texts.begin(), texts.end(), song.Category) == texts.end()) texts.emplace_back(song.Category);
+    return texts;
+}
+
+SceneObject& RoundToggle(const std::string& name, SceneObject& parent, Color face, const std::string& picture,
+                         float size, Toggle*& toggle) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, rect);
+    rect->sizeDelta = {size, size};
+    auto& back = object.AddComponent<Image>();
+    back.color = face;
+    back.cornerRadius = size / 2;
+    toggle = &object.AddComponent<Toggle>();
+    RectTransform* markRect = nullptr;
+    SceneObject& mark = Node("Selected", &object, markRect);
+    markRect->Stretch(6, 6, 6, 6);
+    auto& ring = mark.AddComponent<Image>();
+    ring.color = selectedMark;
+    ring.cornerRadius = size / 2 - 6;
+    ring.raycastTarget = false;
+    toggle->graphic = &ring;
+    RectTransform* pictureRect = nullptr;
+    Text& glyph = Label("Picture", object, size * 0.5f, TextAnchor::MiddleCenter, pictureRect);
+    pictureRect->Stretch(8, 8, 8, 8);
+    glyph.text = picture;
+    glyph.bestFit = picture.size() > 4;  // hashtag names shrink to fit; a picture keeps its size
+    return object;
+}
+
+SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform* rect = nullptr;
+    SceneObject& strip = Node(name, &parent, rect);
+    rect->Place(anchor, position, size);
+    auto& layout = strip.AddComponent<HorizontalLayoutGroup>();
+    layout.spacing = 14;
+    return strip;
+}
+
+void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
+    // The song menu: its own canvas, so the search menu can take its place.
+    RectTransform* songRect = nullptr;
+    SceneObject& songMenu = Node("SongMenu", &canvas, songRect);
+    songRect->Stretch();
+    Canvas& songCanvas = songMenu.AddComponent<Canvas>();
+
+    const float panelWidth = RectTransform::referenceWidth - 2 * menuButton - 5 * (menuButton * 0.8f + 14) - 40;
+    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 1}, {menuButton + 40, -menuTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 1}, {menuButton + 40, -menuTop}, {panelWidth, menuButton * 0.5f});
+    for (const std::string& hashtag : HashtagTexts()) {
+        Toggle* toggle = nullptr;
+        RoundToggle(hashtag, panel, hashtagFace, "#" + hashtag, menuButton * 0.8f, toggle);
+        RectTransform* imageRect = nullptr;
+        SceneObject& small = Node(hashtag, &collapsed, imageRect);
+        imageRect->sizeDelta = {menuButton * 0.5f, menuButton * 0.5f};
+        auto& dot = small.AddComponent<Image>();
+        dot.color = hashtagFace;
+        dot.cornerRadius = menuButton * 0.25f;
+        small.SetActive(false);
+    }
+    // Created before the filters, so it hears the thumbnails first.
+    auto& managerObject = SceneObject::Create("HashtagManager");
+    auto& manager = managerObject.AddComponent<HashtagManager>();
+    manager.activatedTransform = &panel;
+    manager.thumbnailFactory = &factory;
+
+    SceneObject& filters = Strip("Filters", songMenu, {1, 1}, {-(menuButton + 40), -menuTop}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
+    Toggle* toggle = nullptr;
+    RoundToggle("MostViewed", filters, filterFace, "\u2605", menuButton * 0.8f, toggle).AddComponent<MostViewedToggle>();
+    RoundToggle("Newest", filters, filterFace, "\u273F", menuButton * 0.8f, toggle).AddComponent<NewestToggle>();
+    RoundToggle("Customize", filters, filterFace, "\u266A", menuButton * 0.8f, toggle).AddComponent<CustomizeToggle>();
+    auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
+    favorites.numberOfSongs = 20;
+    WeakRef<ThumbnailFactory> row = &factory;
+    favorites.thumbnails = [row] {
+        std::vector<SceneObject*> objects;
+        if (ThumbnailFactory* f = row.Get())
+            for (VideoThumbnail* thumbnail : f->Thumbnails()) objects.push_back(&thumbnail->Object());
+        return objects;
+    };
+    favorites.resetFromStart = [row] {
+        if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
+    };
+    WeakRef<FavoriteToggle> favoritesRef = &favorites;
+    ThumbnailFactory::OnLoaded.Add([favoritesRef] {
+        if (FavoriteToggle* f = favoritesRef.Get()) f->Initialize();
+    });
+
+    auto& groupsObject = SceneObject::Create("SwitchToggles");
+    auto& groups = groupsObject.AddComponent<SwitchToggles>();
+    groups.firstToggleParent = &panel;
+    groups.secondToggleParent = &filters;
+
+    // The switch reads its settings when it is created.
+    RectTransform* switchRect = nullptr;
+    SceneObject& switchObject = Node("HashtagSwitch", &songMenu, switchRect);
+    switchRect->Place({0, 1}, {20, -menuTop + 8}, {menuButton, menuButton});
+    switchObject.SetActive(false);
+    auto& switchFace = switchObject.AddComponent<Image>();
+    switchFace.color = hashtagFace;
+    switchFace.cornerRadius = menuButton / 2;
+    RectTransform* hashRect = nullptr;
+    Label("Picture", switchObject, menuButton * 0.55f, TextAnchor::MiddleCenter, hashRect).text = "#";
+    hashRect->Stretch();
+    Toggle& own = switchObject.AddComponent<Toggle>();
+    own.SetIsOn(true);
+    auto& hashtagSwitch = switchObject.AddComponent<HashtagSwitch>();
+    hashtagSwitch.hashtagObj = &panel;
+    hashtagSwitch.objectsToSwitchContrary = {&collapsed};
+    hashtagSwitch.activatedTransform = &panel;
+    hashtagSwitch.deactivatedTransform = &collapsed;
+    switchObject.SetActive(true);
+
+    RectTransform* openRect = nullptr;
+    SceneObject& openSearch = Node("OpenSearch", &songMenu, openRect);
+    openRect->Place({1, 1}, {-20, -menuTop + 8}, {menuButton, menuButton});
+    auto& openFace = openSearch.AddComponent<Image>();
+    openFace.color = Color{1, 1, 1, 1};
+    openFace.cornerRadius = menuButton / 2;
+    Button& openButton = openSearch.AddComponent<Button>();
+    RectTransform* lensRect = nullptr;
+    Label("Picture", openSearch, menuButton * 0.55f, TextAnchor::MiddleCenter, lensRect).text = "\u2315";
+    lensRect->Stretch();
+
+    // The search menu: the field with its button, and the way back.
+    RectTransform* searchRect = nullptr;
+    SceneObject& searchMenu = Node("SearchMenu", &canvas, searchRect);
+    searchRect->Stretch();
+    Canvas& searchCanvas = searchMenu.AddComponent<Canvas>();
+    RectTransform* fieldRect = nullptr;
+    SceneObject& fieldObject = Node("SearchField", &searchMenu, fieldRect);
+    fieldRect->Place({0.5f, 1}, {0, -menuTop - 8}, {640, menuButton * 0.8f});
+    auto& fieldFace = fieldObject.AddComponent<Image>();
+    fieldFace.color = Color{1, 1, 1, 1};
+    fieldFace.cornerRadius = 30;
+    RectTransform* typedRect = nullptr;
+    Text& typed = Label("Text", fieldObject, 40, TextAnchor::MiddleLeft, typedRect);
+    typedRect->Stretch(30, 0, menuButton, 0);
+    fieldObject.SetActive(false);
+    fieldObject.AddComponent<InputField>().textComponent = &typed;
+    RectTransform* goRect = nullptr;
+    SceneObject& go = Node("SearchButton", &fieldObject, goRect);
+    goRect->Place({1, 0.5f}, {-6, 0}, {menuButton * 0.7f, menuButton * 0.7f});
+    auto& goFace = go.AddComponent<Image>();
+    goFace.color = filterFace;
+    goFace.cornerRadius = menuButton * 0.35f;
+    go.AddComponent<Button>();
+    RectTransform* goLensRect = nullptr;
+    Label("Picture", go, menuButton * 0.4f, TextAnchor::MiddleCenter, goLensRect).text = "\u2315";
+    goLensRect->Stretch();
+    fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
+    fieldObject.SetActive(true);
+    RectTransform* backRect = nullptr;
+    SceneObject& back = Node("CloseSearch", &searchMenu, backRect);
+    backRect->Place({0, 1}, {20, -menuTop + 8}, {menuButton, menuButton});
+    auto& backFace = back.AddComponent<Image>();
+    backFace.color = hashtagFace;
+    backFace.cornerRadius = menuButton / 2;
+    Button& backButton = back.AddComponent<Button>();
+    RectTransform* arrowRect = nullptr;
+    Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
+    arrowRect->Stretch();
+
+    auto& menuObject = SceneObject::Create("MenuSwitch");
+    menuObject.SetActive(false);
+    auto& menu = menuObject.AddComponent<MenuSwitch>();
+    menu.songMenuCanvas = &songCanvas;
+    menu.searchMenuCanvas = &searchCanvas;
+    menu.triggerButtons = {&openButton, &backButton};
+    menuObject.SetActive(true);
+}
 }  // namespace
 
 namespace CatalogueScene {
@@ -213,6 +412,7 @@ void Build() {
     factory.thumbnailTemplate = [](SceneObject* parent) -> SceneObject& { return ThumbnailCard(parent); };
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
+    AddHashtagsFiltersAndSearch(canvas, factory);
 }
 
 }  // namespace CatalogueScene
