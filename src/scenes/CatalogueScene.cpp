@@ -170,7 +170,8 @@ constexpr float menuTop = 24;
 constexpr float menuButton = 96;  // large enough for a small finger
 constexpr Color hashtagFace{1.0f, 0.85f, 0.4f, 1};
 constexpr Color filterFace{0.75f, 0.6f, 1.0f, 1};
-constexpr Color selectedMark{1.0f, 1.0f, 1.0f, 0.55f};
+constexpr float hashtagWidth = 170;
+constexpr Color selectedMark{1.0f, 0.55f, 0.15f, 0.8f};  // a warm fill marks what is chosen
 
 // The category texts of the loaded songs in table order, "All" first.
 std::vector<std::string> HashtagTexts() {
@@ -198,12 +199,43 @@ SceneObject& RoundToggle(const std::string& name, SceneObject& parent, Color fac
     ring.cornerRadius = size / 2 - 6;
     ring.raycastTarget = false;
     toggle->graphic = &ring;
+    ring.SetEnabled(false);  // off until chosen: the toggle was enabled before it had its mark
     RectTransform* pictureRect = nullptr;
     Text& glyph = Label("Picture", object, size * 0.5f, TextAnchor::MiddleCenter, pictureRect);
     pictureRect->Stretch(8, 8, 8, 8);
     glyph.text = picture;
     glyph.bestFit = picture.size() > 4;  // hashtag names shrink to fit; a picture keeps its size
+    glyph.fontSize = glyph.bestFit ? 30 : size * 0.5f;
     return object;
+}
+
+// A lens and its handle: the picture of "search".
+void AddMagnifier(SceneObject& parent, float size) {
+    const float lens = size * 0.5f;
+    RectTransform* ringRect = nullptr;
+    SceneObject& ring = Node("Lens", &parent, ringRect);
+    ringRect->Place({0.5f, 0.5f}, {-size * 0.06f, -size * 0.06f}, {lens, lens});
+    auto& rim = ring.AddComponent<Image>();
+    rim.color = ink;
+    rim.cornerRadius = lens / 2;
+    rim.raycastTarget = false;
+    RectTransform* glassRect = nullptr;
+    SceneObject& glass = Node("Glass", &ring, glassRect);
+    glassRect->Stretch(lens * 0.18f, lens * 0.18f, lens * 0.18f, lens * 0.18f);
+    auto& clear = glass.AddComponent<Image>();
+    clear.color = Color{1, 1, 1, 1};
+    clear.cornerRadius = lens * 0.32f;
+    clear.raycastTarget = false;
+    for (int step = 1; step <= 3; ++step) {  // the handle, as a short diagonal of dots
+        RectTransform* dotRect = nullptr;
+        SceneObject& dot = Node("Handle", &parent, dotRect);
+        const float offset = lens * 0.28f + step * size * 0.07f;
+        dotRect->Place({0.5f, 0.5f}, {offset, offset}, {size * 0.13f, size * 0.13f});
+        auto& piece = dot.AddComponent<Image>();
+        piece.color = ink;
+        piece.cornerRadius = size * 0.065f;
+        piece.raycastTarget = false;
+    }
 }
 
 SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor, Vector2 position, Vector2 size) {
@@ -222,12 +254,15 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     songRect->Stretch();
     Canvas& songCanvas = songMenu.AddComponent<Canvas>();
 
-    const float panelWidth = RectTransform::referenceWidth - 2 * menuButton - 5 * (menuButton * 0.8f + 14) - 40;
-    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 1}, {menuButton + 40, -menuTop}, {panelWidth, menuButton * 0.8f});
-    SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 1}, {menuButton + 40, -menuTop}, {panelWidth, menuButton * 0.5f});
+    // The hashtags have a line of their own under the buttons, between them and the row.
+    const float panelWidth = RectTransform::referenceWidth - 80;
+    const float panelTop = menuTop + menuButton + 14;
+    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
     for (const std::string& hashtag : HashtagTexts()) {
         Toggle* toggle = nullptr;
-        RoundToggle(hashtag, panel, hashtagFace, "#" + hashtag, menuButton * 0.8f, toggle);
+        SceneObject& pill = RoundToggle(hashtag, panel, hashtagFace, "#" + hashtag, menuButton * 0.8f, toggle);
+        pill.GetComponent<RectTransform>()->sizeDelta.x = hashtagWidth;
         RectTransform* imageRect = nullptr;
         SceneObject& small = Node(hashtag, &collapsed, imageRect);
         imageRect->sizeDelta = {menuButton * 0.5f, menuButton * 0.5f};
@@ -242,11 +277,17 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     manager.activatedTransform = &panel;
     manager.thumbnailFactory = &factory;
 
-    SceneObject& filters = Strip("Filters", songMenu, {1, 1}, {-(menuButton + 40), -menuTop}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
+    SceneObject& filters = Strip("Filters", songMenu, {1, 0}, {-(menuButton + 40), menuTop + 8}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
     Toggle* toggle = nullptr;
     RoundToggle("MostViewed", filters, filterFace, "\u2605", menuButton * 0.8f, toggle).AddComponent<MostViewedToggle>();
     RoundToggle("Newest", filters, filterFace, "\u273F", menuButton * 0.8f, toggle).AddComponent<NewestToggle>();
-    RoundToggle("Customize", filters, filterFace, "\u266A", menuButton * 0.8f, toggle).AddComponent<CustomizeToggle>();
+    SceneObject& customize = RoundToggle("Customize", filters, filterFace, "\u266A", menuButton * 0.8f, toggle);
+    RectTransform* captionRect = nullptr;
+    Text& caption = Label("Title", customize, 22, TextAnchor::MiddleCenter, captionRect);
+    captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 1.4f, 30});
+    captionRect->pivot = {0.5f, 0};  // hangs below the picture
+    caption.Object().SetAsFirstSibling();  // the first text: the filter writes the group's label there
+    customize.AddComponent<CustomizeToggle>();
     auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
     favorites.numberOfSongs = 20;
     WeakRef<ThumbnailFactory> row = &factory;
@@ -272,7 +313,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     // The switch reads its settings when it is created.
     RectTransform* switchRect = nullptr;
     SceneObject& switchObject = Node("HashtagSwitch", &songMenu, switchRect);
-    switchRect->Place({0, 1}, {20, -menuTop + 8}, {menuButton, menuButton});
+    switchRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
     switchObject.SetActive(false);
     auto& switchFace = switchObject.AddComponent<Image>();
     switchFace.color = hashtagFace;
@@ -291,14 +332,12 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
 
     RectTransform* openRect = nullptr;
     SceneObject& openSearch = Node("OpenSearch", &songMenu, openRect);
-    openRect->Place({1, 1}, {-20, -menuTop + 8}, {menuButton, menuButton});
+    openRect->Place({1, 0}, {-20, menuTop}, {menuButton, menuButton});
     auto& openFace = openSearch.AddComponent<Image>();
     openFace.color = Color{1, 1, 1, 1};
     openFace.cornerRadius = menuButton / 2;
     Button& openButton = openSearch.AddComponent<Button>();
-    RectTransform* lensRect = nullptr;
-    Label("Picture", openSearch, menuButton * 0.55f, TextAnchor::MiddleCenter, lensRect).text = "\u2315";
-    lensRect->Stretch();
+    AddMagnifier(openSearch, menuButton);
 
     // The search menu: the field with its button, and the way back.
     RectTransform* searchRect = nullptr;
@@ -307,7 +346,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     Canvas& searchCanvas = searchMenu.AddComponent<Canvas>();
     RectTransform* fieldRect = nullptr;
     SceneObject& fieldObject = Node("SearchField", &searchMenu, fieldRect);
-    fieldRect->Place({0.5f, 1}, {0, -menuTop - 8}, {640, menuButton * 0.8f});
+    fieldRect->Place({0.5f, 0}, {0, menuTop + 8}, {640, menuButton * 0.8f});
     auto& fieldFace = fieldObject.AddComponent<Image>();
     fieldFace.color = Color{1, 1, 1, 1};
     fieldFace.cornerRadius = 30;
@@ -323,14 +362,12 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     goFace.color = filterFace;
     goFace.cornerRadius = menuButton * 0.35f;
     go.AddComponent<Button>();
-    RectTransform* goLensRect = nullptr;
-    Label("Picture", go, menuButton * 0.4f, TextAnchor::MiddleCenter, goLensRect).text = "\u2315";
-    goLensRect->Stretch();
+    AddMagnifier(go, menuButton * 0.7f);
     fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
     fieldObject.SetActive(true);
     RectTransform* backRect = nullptr;
     SceneObject& back = Node("CloseSearch", &searchMenu, backRect);
-    backRect->Place({0, 1}, {20, -menuTop + 8}, {menuButton, menuButton});
+    backRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
     auto& backFace = back.AddComponent<Image>();
     backFace.color = hashtagFace;
     backFace.cornerRadius = menuButton / 2;
