@@ -149,6 +149,32 @@ TEST_F(HashtagFilterTest, NoCustomizeTextLeavesTheFilterEmptyAndItsPicture) {
     EXPECT_EQ(Visible(factory), (Names{"Cat song", "Dog song"}));
 }
 
+// Closed, the panel leaves a small image for each chosen hashtag, kept up to date while it is shut.
+TEST_F(HashtagFilterTest, TheHashtagSwitchOpensAndClosesThePanel) {
+    Build(songs);
+    SceneObject* panel = FindObjectByName("HashtagPanel");
+    SceneObject* collapsed = panel->Parent()->Find("SelectedHashtags");
+    auto shownImages = [collapsed] {
+        Names shown;
+        for (const auto& image : collapsed->Children())
+            if (image->IsActiveSelf()) shown.push_back(image->name);
+        return shown;
+    };
+    Toggle& hashtagSwitch = *panel->Parent()->Find("HashtagSwitch")->GetComponent<Toggle>();
+    EXPECT_TRUE(panel->IsActiveSelf());
+    EXPECT_FALSE(collapsed->IsActiveSelf());
+    hashtagSwitch.SetIsOn(false);
+    EXPECT_FALSE(panel->IsActiveSelf());
+    EXPECT_TRUE(collapsed->IsActiveSelf());
+    EXPECT_EQ(shownImages(), Names{"All"});
+    ToggleNamed("HashtagPanel", "Animals ").SetIsOn(true);
+    ToggleNamed("HashtagPanel", "Night").SetIsOn(true);
+    EXPECT_EQ(shownImages(), (Names{"Animals ", "Night"}));
+    hashtagSwitch.SetIsOn(true);
+    EXPECT_TRUE(panel->IsActiveSelf());
+    EXPECT_FALSE(collapsed->IsActiveSelf());
+}
+
 TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
     ThumbnailFactory& factory = Build(songs);
     ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
