@@ -13,10 +13,8 @@
 
 void HashtagManager::OnCreate() { ThumbnailFactory::OnLoaded.Add(this, &HashtagManager::LoadAndInstantiateHashtags); }
 
-void HashtagManager::OnDestroy() {
-    ThumbnailFactory::OnLoaded.Remove(this, &HashtagManager::LoadAndInstantiateHashtags);
-    OnLoaded.Clear();
-}
+// Its listeners leave by themselves: a catalogue built again subscribes before this one goes.
+void HashtagManager::OnDestroy() { ThumbnailFactory::OnLoaded.Remove(this, &HashtagManager::LoadAndInstantiateHashtags); }
 
 Toggle* HashtagManager::ToggleOf(const std::string& hashtag) const {
     for (const auto& [text, toggle] : togglesPerHashtag)
