@@ -5,7 +5,9 @@
 //   - the first frame that shows "All" (every card, newest first: the cards' components start);
 //   - the frame that shows "All" again from an empty row, with its drawing, and the same frame
 //     with the cards moved last one by one (the rule applied literally), the peer, in the same
-//     run; then the ratio large / small of the "All" frame.
+//     run; then the ratio large / small of the "All" frame;
+//   - the frames that apply a choice as a tap does: a hashtag, "All" again, the newest filter, and
+//     one keystroke of a search (goal < 8 ms each).
 
 #include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
@@ -19,6 +21,10 @@
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "scenes/CatalogueScene.h"
+#include "engine/widgets/Toggle.h"
+#include "songs/FindContents.h"
+#include "songs/HashtagManager.h"
+#include "songs/NewestToggle.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoThumbnail.h"
 
@@ -102,11 +108,12 @@ void ShowOneByOne(ThumbnailFactory& factory) {
 
 struct Figures {
     double load = 0, build = 0, first = 0, all = 0, oneByOne = 0;
+    double hashtag = 0, allAgain = 0, filter = 0, keystroke = 0;
 };
 
 Figures Measure(const fs::path& database, int runs) {
     Figures figures;
-    std::vector<double> loads, builds, firsts, alls, literal;
+    std::vector<double> loads, builds, firsts, alls, literal, hashtags, allAgains, filters, keystrokes;
     for (int run = 0; run < runs; ++run) {
         Engine::Reset();
         Time::SetFixedStep(1.0 / 60.0);
@@ -139,9 +146,21 @@ Figures Measure(const fs::path& database, int runs) {
             ShowOneByOne(factory);
             Engine::RunFrame();
         }));
+        // Choices as the toggles' listeners apply them, each with the frame that draws it.
+        auto& hashtagManager = *FindObjectOfType<HashtagManager>();
+        auto choose = [](Toggle* toggle) { return Time([toggle] { toggle->SetIsOn(true); Engine::RunFrame(); }); };
+        hashtags.push_back(choose(hashtagManager.ToggleOf("Category3")));
+        allAgains.push_back(choose(hashtagManager.AllToggle()));
+        filters.push_back(choose(FindObjectOfType<NewestToggle>()->MyToggle()));
+        auto* search = FindObjectOfType<FindContents>(IncludeInactive::Yes);
+        keystrokes.push_back(Time([search] { search->OnSearch("song number 12"); Engine::RunFrame(); }));
         Engine::Reset();
         Display::Set(nullptr, nullptr);
     }
+    figures.hashtag = Median(hashtags);
+    figures.allAgain = Median(allAgains);
+    figures.filter = Median(filters);
+    figures.keystroke = Median(keystrokes);
     figures.load = Median(loads);
     figures.build = Median(builds);
     figures.first = Median(firsts);
@@ -158,6 +177,9 @@ void Print(int songs, const Figures& f) {
     fmt::print("{:6} songs: frame showing \"All\" {:8.2f} ms (goal < 8)  cards moved one by one {:8.2f} ms"
                "  ratio {:5.2f}\n",
                songs, f.all, f.oneByOne, f.all / f.oneByOne);
+    fmt::print("{:6} songs: frames choosing a hashtag {:6.2f} ms, \"All\" {:6.2f} ms, the newest filter {:6.2f} ms,"
+               " a search keystroke {:6.2f} ms (goal < 8 each)\n",
+               songs, f.hashtag, f.allAgain, f.filter, f.keystroke);
 }
 }  // namespace
 

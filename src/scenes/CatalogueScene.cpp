@@ -14,10 +14,20 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "engine/widgets/InputField.h"
+#include "masterdata/MasterTableSongs.h"
 #include "songs/AtlasLoader.h"
+#include "songs/CustomizeToggle.h"
+#include "songs/FavoriteToggle.h"
+#include "songs/FindContents.h"
+#include "songs/HashtagManager.h"
+#include "songs/HashtagSwitch.h"
+#include "songs/MenuSwitch.h"
+#include "songs/MostViewedToggle.h"
+#include "songs/NewestToggle.h"
+#include "songs/SwitchToggles.h"
 #include "songs/EmbededChecker.h"
 #include "scenes/PopupScenes.h"
-#include "songs/FavoriteToggle.h"
 #include "songs/PlayerCanvas.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoThumbnail.h"
@@ -25,6 +35,7 @@
 #include "ui/PopupManager.h"
 #include "ui/ShowKidsLock.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,48 +177,9 @@ void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
     BuildPlayerCanvas(nullptr, settings);
 }
 
-// The hearts' partners in this scene: the favourites filter (a big heart; its limit is the most
-// favourites the store keeps) and the popups that say when that limit is reached. The store itself
-// lives on the application manager and finds both when the scene has loaded.
-void AddFavourites(SceneObject& canvas, ThumbnailFactory& factory) {
-    constexpr int favouritesLimit = 20;
-    RectTransform* rect = nullptr;
-    SceneObject& filter = Node("FavoritesFilter", &canvas, rect);
-    filter.SetActive(false);  // the toggle shows its state once its mark is in place
-    rect->Place({0, 0}, {rowPadding, 30}, {120, 120});
-    auto& back = filter.AddComponent<Image>();
-    back.color = Color{1, 1, 1, 0.9f};
-    back.cornerRadius = 60;
-    Toggle& toggle = filter.AddComponent<Toggle>();
-    RectTransform* outlineRect = nullptr;
-    Text& outline = Label("Outline", filter, 84, TextAnchor::MiddleCenter, outlineRect);
-    outlineRect->Stretch();
-    outline.text = "\u2661";
-    outline.color = heartPink;
-    RectTransform* markRect = nullptr;
-    Text& mark = Label("Mark", filter, 84, TextAnchor::MiddleCenter, markRect);
-    markRect->Stretch();
-    mark.text = "\u2665";
-    mark.color = heartPink;
-    toggle.graphic = &mark;  // the full heart shows the filter is on
-    auto& favourites = filter.AddComponent<FavoriteToggle>();
-    favourites.numberOfSongs = favouritesLimit;
-    WeakRef<ThumbnailFactory> row = &factory;
-    favourites.thumbnails = [row] {
-        std::vector<SceneObject*> cards;
-        if (const ThumbnailFactory* own = row.Get())
-            for (VideoThumbnail* thumbnail : own->Thumbnails()) cards.push_back(&thumbnail->Object());
-        return cards;
-    };
-    favourites.resetFromStart = [row] {
-        if (ThumbnailFactory* own = row.Get()) own->ResetFromStart();
-    };
-    WeakRef<FavoriteToggle> filterRef = &favourites;
-    ThumbnailFactory::OnLoaded.Add([filterRef] {
-        if (FavoriteToggle* own = filterRef.Get()) own->Initialize();
-    });
-    filter.SetActive(true);
-
+// The popups that say when the favourites filter's limit is reached (the filter is among the
+// filter toggles; the store lives on the application manager and finds both once the scene loads).
+void AddFavouritesPopups(SceneObject& canvas) {
     RectTransform* popupsRect = nullptr;
     SceneObject& popupsObject = Node("PopupManager", &canvas, popupsRect);
     popupsRect->Stretch();
@@ -231,6 +203,229 @@ void AddParentsButton(SceneObject& canvas) {
     labelRect->Stretch(8, 0, 8, 0);
     label.text = "Parents";
     parents.AddComponent<ShowKidsLock>();
+}
+
+// ---- Hashtags, filters and search ------------------------------------------------------------
+// The menus above the row: the hashtag panel (one toggle per category text, named exactly like it,
+// plus "All") opened and closed by its switch, the small images of the selected hashtags while it
+// is closed, the four filter toggles drawn as pictures, and the search menu with its field.
+constexpr float menuTop = 24;
+constexpr float menuButton = 96;  // large enough for a small finger
+constexpr Color hashtagFace{1.0f, 0.85f, 0.4f, 1};
+constexpr Color filterFace{0.75f, 0.6f, 1.0f, 1};
+constexpr float hashtagWidth = 170;
+constexpr Color selectedMark{1.0f, 0.55f, 0.15f, 0.8f};  // a warm fill marks what is chosen
+
+// The category texts of the loaded songs in table order, "All" first.
+std::vector<std::string> HashtagTexts() {
+    std::vector<std::string> texts{HashtagManager::hashtagAll};
+    if (const MasterTableSongs::Dictionary* songs = MasterTableSongs::GetDic())
+        for (const auto& [songsMid, song] : *songs)
+            if (std::find(texts.begin(), texts.end(), song.Category) == texts.end()) texts.emplace_back(song.Category);
+    return texts;
+}
+
+SceneObject& RoundToggle(const std::string& name, SceneObject& parent, Color face, const std::string& picture,
+                         float size, Toggle*& toggle) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, rect);
+    rect->sizeDelta = {size, size};
+    auto& back = object.AddComponent<Image>();
+    back.color = face;
+    back.cornerRadius = size / 2;
+    toggle = &object.AddComponent<Toggle>();
+    RectTransform* markRect = nullptr;
+    SceneObject& mark = Node("Selected", &object, markRect);
+    markRect->Stretch(6, 6, 6, 6);
+    auto& ring = mark.AddComponent<Image>();
+    ring.color = selectedMark;
+    ring.cornerRadius = size / 2 - 6;
+    ring.raycastTarget = false;
+    toggle->graphic = &ring;
+    ring.SetEnabled(false);  // off until chosen: the toggle was enabled before it had its mark
+    RectTransform* pictureRect = nullptr;
+    Text& glyph = Label("Picture", object, size * 0.5f, TextAnchor::MiddleCenter, pictureRect);
+    pictureRect->Stretch(8, 8, 8, 8);
+    glyph.text = picture;
+    glyph.bestFit = picture.size() > 4;  // hashtag names shrink to fit; a picture keeps its size
+    glyph.fontSize = glyph.bestFit ? 30 : size * 0.5f;
+    return object;
+}
+
+// A lens and its handle: the picture of "search".
+void AddMagnifier(SceneObject& parent, float size) {
+    const float lens = size * 0.5f;
+    RectTransform* ringRect = nullptr;
+    SceneObject& ring = Node("Lens", &parent, ringRect);
+    ringRect->Place({0.5f, 0.5f}, {-size * 0.06f, -size * 0.06f}, {lens, lens});
+    auto& rim = ring.AddComponent<Image>();
+    rim.color = ink;
+    rim.cornerRadius = lens / 2;
+    rim.raycastTarget = false;
+    RectTransform* glassRect = nullptr;
+    SceneObject& glass = Node("Glass", &ring, glassRect);
+    glassRect->Stretch(lens * 0.18f, lens * 0.18f, lens * 0.18f, lens * 0.18f);
+    auto& clear = glass.AddComponent<Image>();
+    clear.color = Color{1, 1, 1, 1};
+    clear.cornerRadius = lens * 0.32f;
+    clear.raycastTarget = false;
+    for (int step = 1; step <= 3; ++step) {  // the handle, as a short diagonal of dots
+        RectTransform* dotRect = nullptr;
+        SceneObject& dot = Node("Handle", &parent, dotRect);
+        const float offset = lens * 0.28f + step * size * 0.07f;
+        dotRect->Place({0.5f, 0.5f}, {offset, offset}, {size * 0.13f, size * 0.13f});
+        auto& piece = dot.AddComponent<Image>();
+        piece.color = ink;
+        piece.cornerRadius = size * 0.065f;
+        piece.raycastTarget = false;
+    }
+}
+
+SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor, Vector2 position, Vector2 size) {
+    RectTransform* rect = nullptr;
+    SceneObject& strip = Node(name, &parent, rect);
+    rect->Place(anchor, position, size);
+    auto& layout = strip.AddComponent<HorizontalLayoutGroup>();
+    layout.spacing = 14;
+    return strip;
+}
+
+void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
+    // The song menu: its own canvas, so the search menu can take its place.
+    RectTransform* songRect = nullptr;
+    SceneObject& songMenu = Node("SongMenu", &canvas, songRect);
+    songRect->Stretch();
+    Canvas& songCanvas = songMenu.AddComponent<Canvas>();
+
+    // The hashtags have a line of their own under the buttons, between them and the row.
+    const float panelWidth = RectTransform::referenceWidth - 80;
+    const float panelTop = menuTop + menuButton + 14;
+    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
+    for (const std::string& hashtag : HashtagTexts()) {
+        Toggle* toggle = nullptr;
+        SceneObject& pill = RoundToggle(hashtag, panel, hashtagFace, "#" + hashtag, menuButton * 0.8f, toggle);
+        pill.GetComponent<RectTransform>()->sizeDelta.x = hashtagWidth;
+        RectTransform* imageRect = nullptr;
+        SceneObject& small = Node(hashtag, &collapsed, imageRect);
+        imageRect->sizeDelta = {menuButton * 0.5f, menuButton * 0.5f};
+        auto& dot = small.AddComponent<Image>();
+        dot.color = hashtagFace;
+        dot.cornerRadius = menuButton * 0.25f;
+        small.SetActive(false);
+    }
+    // Created before the filters, so it hears the thumbnails first.
+    auto& managerObject = SceneObject::Create("HashtagManager");
+    auto& manager = managerObject.AddComponent<HashtagManager>();
+    manager.activatedTransform = &panel;
+    manager.thumbnailFactory = &factory;
+
+    SceneObject& filters = Strip("Filters", songMenu, {1, 0}, {-(menuButton + 40), menuTop + 8}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
+    Toggle* toggle = nullptr;
+    RoundToggle("MostViewed", filters, filterFace, "\u2605", menuButton * 0.8f, toggle).AddComponent<MostViewedToggle>();
+    RoundToggle("Newest", filters, filterFace, "\u273F", menuButton * 0.8f, toggle).AddComponent<NewestToggle>();
+    SceneObject& customize = RoundToggle("Customize", filters, filterFace, "\u266A", menuButton * 0.8f, toggle);
+    RectTransform* captionRect = nullptr;
+    Text& caption = Label("Title", customize, 22, TextAnchor::MiddleCenter, captionRect);
+    captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 1.4f, 30});
+    captionRect->pivot = {0.5f, 0};  // hangs below the picture
+    caption.Object().SetAsFirstSibling();  // the first text: the filter writes the group's label there
+    customize.AddComponent<CustomizeToggle>();
+    auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
+    favorites.numberOfSongs = 20;
+    WeakRef<ThumbnailFactory> row = &factory;
+    favorites.thumbnails = [row] {
+        std::vector<SceneObject*> objects;
+        if (ThumbnailFactory* f = row.Get())
+            for (VideoThumbnail* thumbnail : f->Thumbnails()) objects.push_back(&thumbnail->Object());
+        return objects;
+    };
+    favorites.resetFromStart = [row] {
+        if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
+    };
+    WeakRef<FavoriteToggle> favoritesRef = &favorites;
+    ThumbnailFactory::OnLoaded.Add([favoritesRef] {
+        if (FavoriteToggle* f = favoritesRef.Get()) f->Initialize();
+    });
+
+    auto& groupsObject = SceneObject::Create("SwitchToggles");
+    auto& groups = groupsObject.AddComponent<SwitchToggles>();
+    groups.firstToggleParent = &panel;
+    groups.secondToggleParent = &filters;
+
+    // The switch reads its settings when it is created.
+    RectTransform* switchRect = nullptr;
+    SceneObject& switchObject = Node("HashtagSwitch", &songMenu, switchRect);
+    switchRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
+    switchObject.SetActive(false);
+    auto& switchFace = switchObject.AddComponent<Image>();
+    switchFace.color = hashtagFace;
+    switchFace.cornerRadius = menuButton / 2;
+    RectTransform* hashRect = nullptr;
+    Label("Picture", switchObject, menuButton * 0.55f, TextAnchor::MiddleCenter, hashRect).text = "#";
+    hashRect->Stretch();
+    Toggle& own = switchObject.AddComponent<Toggle>();
+    own.SetIsOn(true);
+    auto& hashtagSwitch = switchObject.AddComponent<HashtagSwitch>();
+    hashtagSwitch.hashtagObj = &panel;
+    hashtagSwitch.objectsToSwitchContrary = {&collapsed};
+    hashtagSwitch.activatedTransform = &panel;
+    hashtagSwitch.deactivatedTransform = &collapsed;
+    switchObject.SetActive(true);
+
+    RectTransform* openRect = nullptr;
+    SceneObject& openSearch = Node("OpenSearch", &songMenu, openRect);
+    openRect->Place({1, 0}, {-20, menuTop}, {menuButton, menuButton});
+    auto& openFace = openSearch.AddComponent<Image>();
+    openFace.color = Color{1, 1, 1, 1};
+    openFace.cornerRadius = menuButton / 2;
+    Button& openButton = openSearch.AddComponent<Button>();
+    AddMagnifier(openSearch, menuButton);
+
+    // The search menu: the field with its button, and the way back.
+    RectTransform* searchRect = nullptr;
+    SceneObject& searchMenu = Node("SearchMenu", &canvas, searchRect);
+    searchRect->Stretch();
+    Canvas& searchCanvas = searchMenu.AddComponent<Canvas>();
+    RectTransform* fieldRect = nullptr;
+    SceneObject& fieldObject = Node("SearchField", &searchMenu, fieldRect);
+    fieldRect->Place({0.5f, 0}, {0, menuTop + 8}, {640, menuButton * 0.8f});
+    auto& fieldFace = fieldObject.AddComponent<Image>();
+    fieldFace.color = Color{1, 1, 1, 1};
+    fieldFace.cornerRadius = 30;
+    RectTransform* typedRect = nullptr;
+    Text& typed = Label("Text", fieldObject, 40, TextAnchor::MiddleLeft, typedRect);
+    typedRect->Stretch(30, 0, menuButton, 0);
+    fieldObject.SetActive(false);
+    fieldObject.AddComponent<InputField>().textComponent = &typed;
+    RectTransform* goRect = nullptr;
+    SceneObject& go = Node("SearchButton", &fieldObject, goRect);
+    goRect->Place({1, 0.5f}, {-6, 0}, {menuButton * 0.7f, menuButton * 0.7f});
+    auto& goFace = go.AddComponent<Image>();
+    goFace.color = filterFace;
+    goFace.cornerRadius = menuButton * 0.35f;
+    go.AddComponent<Button>();
+    AddMagnifier(go, menuButton * 0.7f);
+    fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
+    fieldObject.SetActive(true);
+    RectTransform* backRect = nullptr;
+    SceneObject& back = Node("CloseSearch", &searchMenu, backRect);
+    backRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
+    auto& backFace = back.AddComponent<Image>();
+    backFace.color = hashtagFace;
+    backFace.cornerRadius = menuButton / 2;
+    Button& backButton = back.AddComponent<Button>();
+    RectTransform* arrowRect = nullptr;
+    Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
+    arrowRect->Stretch();
+
+    auto& menuObject = SceneObject::Create("MenuSwitch");
+    menuObject.SetActive(false);
+    auto& menu = menuObject.AddComponent<MenuSwitch>();
+    menu.songMenuCanvas = &songCanvas;
+    menu.searchMenuCanvas = &searchCanvas;
+    menu.triggerButtons = {&openButton, &backButton};
+    menuObject.SetActive(true);
 }
 }  // namespace
 
@@ -296,9 +491,9 @@ void Build() {
     factory.thumbnailTemplate = [](SceneObject* parent) -> SceneObject& { return ThumbnailCard(parent); };
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
-
+    AddHashtagsFiltersAndSearch(canvas, factory);
     AddSongPlayer(catalogue, factory);
-    AddFavourites(canvas, factory);
+    AddFavouritesPopups(canvas);
     AddParentsButton(canvas);
 }
 

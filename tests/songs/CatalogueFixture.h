@@ -30,6 +30,9 @@ struct SongRow {
     std::string name;
     std::optional<std::string> fileName;
     std::string releaseDate = "2024-01-01";
+    std::optional<std::string> category = "Animals";  // no value: NULL
+    int viewCount = 0;
+    std::string customize = {};
 };
 
 class CatalogueFixture : public BundleFixture {
@@ -57,8 +60,8 @@ protected:
         ASSERT_EQ(sqlite3_exec(db, masterSchema, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_stmt* insert = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "INSERT INTO songs (songs_mid, name, file_name, release_date, category, length, view_count)"
-                                     " VALUES (?, ?, ?, ?, 'Animals', '1:23', 0)",
+                                     "INSERT INTO songs (songs_mid, name, file_name, release_date, category, length, view_count, customize)"
+                                     " VALUES (?, ?, ?, ?, ?, '1:23', ?, ?)",
                                      -1, &insert, nullptr),
                   SQLITE_OK);
         for (const SongRow& row : rows) {
@@ -69,6 +72,12 @@ protected:
             else
                 sqlite3_bind_null(insert, 3);
             sqlite3_bind_text(insert, 4, row.releaseDate.c_str(), -1, SQLITE_TRANSIENT);
+            if (row.category)
+                sqlite3_bind_text(insert, 5, row.category->c_str(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_null(insert, 5);
+            sqlite3_bind_int(insert, 6, row.viewCount);
+            sqlite3_bind_text(insert, 7, row.customize.c_str(), -1, SQLITE_TRANSIENT);
             ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
             sqlite3_reset(insert);
         }

@@ -140,7 +140,7 @@ TEST_F(CatalogueSceneTest, HeartsReachTheStoreAndThe21stFavouriteShowsTheLimit) 
     for (int id = 1; id <= 21; ++id) rows.push_back({id, "Song " + std::to_string(id), "song" + std::to_string(id)});
     ThumbnailFactory& factory = ShownCatalogue(rows);
     EXPECT_EQ(FindObjectOfType<FavoriteToggle>()->NumberOfSongs(), 20);
-    EXPECT_FALSE(AutomationServer::FindByPath("Canvas/FavoritesFilter/Mark")->GetComponent<Text>()->IsEnabled()) << "the filter starts off, its full heart hidden";
+    EXPECT_FALSE(FindObjectOfType<FavoriteToggle>()->Object().GetComponent<Toggle>()->IsOn()) << "the filter starts off";
 
     appManager->useWebServer = false;  // local mode: the preferences store keeps each heart
     FavoritesSaver* saver = &FavoritesSaver::AddOnce(appManager->Object());

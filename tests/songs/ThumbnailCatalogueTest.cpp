@@ -42,7 +42,7 @@ TEST_F(ThumbnailCatalogueTest, CardsForSongsWithFilesNewestFirstWithShortTitles)
     std::vector<std::string> created;
     for (VideoThumbnail* thumbnail : factory.Thumbnails()) created.push_back(thumbnail->FileName());
     EXPECT_EQ(created, (std::vector<std::string>{"twinkle", "twinkle2", "stars", "star_ko", "cut"}));
-    EXPECT_TRUE(Visible(factory).empty()) << "every card starts hidden";
+    EXPECT_EQ(Visible(factory).size(), created.size()) << "the catalogue opens on \"All\"";
 
     const std::map<std::string, std::string> titles = {
         {"twinkle", twenty},

@@ -1,0 +1,29 @@
+#include "songs/NewestToggle.h"
+
+#include "engine/core/SceneObject.h"
+#include "songs/ThumbnailFactory.h"
+#include "songs/VideoThumbnail.h"
+
+#include <algorithm>
+
+CategoryToggle::Selection NewestToggle::Query() const {
+    Selection songs = AllSongs();
+    SortNewestFirst(songs);
+    if (songs.size() > static_cast<std::size_t>(std::max(numberOfSongs, 0))) songs.resize(std::max(numberOfSongs, 0));
+    return songs;
+}
+
+void NewestToggle::Initialize() {
+    ShowOnSelect([this] { return Query(); });
+    ThumbnailFactory* factory = ThumbFactory();
+    if (!factory) return;
+    const Selection newest = Query();
+    for (VideoThumbnail* thumbnail : factory->Thumbnails()) {
+        SceneObject* badge = thumbnail->NewImage();
+        if (!badge) continue;
+        // The same record, not the same name: two songs called alike are told apart.
+        const bool isNew = std::any_of(newest.begin(), newest.end(),
+                                       [&](const MasterInfoSongs* song) { return song->SongsMid == thumbnail->SongInfo().SongsMid; });
+        badge->SetActive(isNew);
+    }
+}

@@ -1,0 +1,212 @@
+// The hashtags, the filters and the search over the catalogue scene as the application builds it:
+// every selection is made on the scene's own toggles and buttons.
+
+#include "CatalogueFixture.h"
+
+#include "engine/widgets/Button.h"
+#include "engine/widgets/InputField.h"
+#include "engine/widgets/Toggle.h"
+#include "songs/CustomizeToggle.h"
+#include "songs/FindContents.h"
+#include "songs/HashtagManager.h"
+#include "songs/MenuSwitch.h"
+#include "songs/NewestToggle.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+using Names = std::vector<std::string>;
+
+const std::string star = "\U0001F31F Star light";
+const std::string byeol = "반짝반짝 작은 별";
+
+// Two categories differ only by a trailing space; a song without a file still gives its hashtag.
+const std::vector<SongRow> songs = {
+    {1, "Cat song", "cat", "2024-03-01", "Animals", 5},
+    {2, "Dog song", "dog", "2024-01-01", "Animals ", 9},
+    {3, "Bus song", "bus", "2024-02-01", "Vehicles", 5},
+    {4, star, "star", "2024-02-01", "Night", 1, "Bedtime"},
+    {5, byeol, "byeol", "2023-01-01", "Night", 7, "Lullabies"},
+    {6, "No file", std::nullopt, "2025-01-01", "Ghost", 100},
+};
+const Names allNewestFirst = {"Cat song", "Bus song", star, "Dog song", byeol};  // equal dates: table order
+
+class HashtagFilterTest : public CatalogueFixture {
+protected:
+    ThumbnailFactory& Build(const std::vector<SongRow>& rows, int newestCount = 12) {
+        LoadSongs(rows);
+        ReadyManager();
+        MarkInitialized();
+        CatalogueScene::Build();
+        FindObjectOfType<EmbededChecker>()->isEmbeded = false;
+        FindObjectOfType<NewestToggle>()->numberOfSongs = newestCount;
+        Engine::RunFrame();
+        return *FindObjectOfType<ThumbnailFactory>();
+    }
+    static Toggle& ToggleNamed(const std::string& parent, const std::string& name) {
+        for (const auto& child : FindObjectByName(parent)->Children())
+            if (child->name == name) return *child->GetComponent<Toggle>();
+        throw std::runtime_error("no toggle " + name);
+    }
+    static SceneObject* FindObjectByName(const std::string& name) {
+        SceneObject* found = nullptr;
+        for (const auto& root : FindObjectsOfType<Toggle>(IncludeInactive::Yes))
+            if (SceneObject* parent = root->Object().Parent(); parent && parent->name == name) found = parent;
+        return found;
+    }
+    static Names SelectedHashtags() {
+        Names on;
+        for (const auto& child : FindObjectByName("HashtagPanel")->Children())
+            if (child->GetComponent<Toggle>()->IsOn()) on.push_back(child->name);
+        return on;
+    }
+};
+
+TEST_F(HashtagFilterTest, HashtagsInTableOrderAndTheCatalogueOpensOnAllNewestFirst) {
+    ThumbnailFactory& factory = Build(songs);
+    EXPECT_EQ(FindObjectOfType<HashtagManager>()->Hashtags(), (Names{"All", "Animals", "Animals ", "Vehicles", "Night", "Ghost"}));
+    EXPECT_EQ(SelectedHashtags(), Names{"All"});
+    EXPECT_EQ(Visible(factory), allNewestFirst);
+}
+
+TEST_F(HashtagFilterTest, SelectingHashtags) {
+    struct Case {
+        const char* what;
+        Names taps;  // toggles switched on in turn, "All" being on first
+        Names selected;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"one hashtag turns All off", {"Animals"}, {"Animals"}, {"Cat song"}},
+        {"two merge newest first", {"Animals", "Night"}, {"Animals", "Night"}, {"Cat song", star, byeol}},
+        {"a trailing space is its own hashtag", {"Animals ", "Vehicles"}, {"Animals ", "Vehicles"}, {"Bus song", "Dog song"}},
+        {"every hashtag is All", {"Animals", "Animals ", "Vehicles", "Night", "Ghost"}, {"All"}, allNewestFirst},
+        {"All turns the others off", {"Night", "All"}, {"All"}, allNewestFirst},
+    };
+    ThumbnailFactory& factory = Build(songs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToggleNamed("HashtagPanel", "All").SetIsOn(true);
+        for (const std::string& tap : c.taps) ToggleNamed("HashtagPanel", tap).SetIsOn(true);
+        EXPECT_EQ(SelectedHashtags(), c.selected);
+        EXPECT_EQ(Visible(factory), c.visible);
+    }
+    // The last hashtag switched off comes back on: the row is never left without a selection.
+    ToggleNamed("HashtagPanel", "Vehicles").SetIsOn(true);
+    ToggleNamed("HashtagPanel", "Vehicles").SetIsOn(false);
+    EXPECT_EQ(SelectedHashtags(), Names{"Vehicles"});
+    EXPECT_EQ(Visible(factory), Names{"Bus song"});
+}
+
+// Each filter clears the hashtags and shows its own selection in its order; a song without a file
+// leaves a gap rather than being replaced.
+TEST_F(HashtagFilterTest, EachFilterShowsItsSelection) {
+    struct Case {
+        const char* filter;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"MostViewed", {"Dog song", byeol, "Cat song", "Bus song", star}},  // equal counts: table order
+        {"Newest", allNewestFirst},
+        {"Customize", {star, byeol}},  // every customize text, newest first
+        {"Favorites", {}},             // no heart on yet
+    };
+    ThumbnailFactory& factory = Build(songs);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ToggleNamed("Filters", c.filter).SetIsOn(true);
+        EXPECT_TRUE(SelectedHashtags().empty());
+        EXPECT_EQ(Visible(factory), c.visible);
+    }
+    ToggleNamed("HashtagPanel", "Night").SetIsOn(true);
+    EXPECT_FALSE(ToggleNamed("Filters", "Favorites").IsOn()) << "a hashtag clears the filter";
+    EXPECT_EQ(Visible(factory), (Names{star, byeol}));
+    // The newest song of the group labels it, though an older one carries another text.
+    EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, "Bedtime");
+}
+
+TEST_F(HashtagFilterTest, NewSongBadgesMarkTheNewestInEveryView) {
+    ThumbnailFactory& factory = Build(songs, 3);  // the newest three: the song without a file, Cat, Bus
+    Names badged;
+    for (VideoThumbnail* thumbnail : factory.Thumbnails())
+        if (thumbnail->NewImage()->IsActiveSelf()) badged.push_back(thumbnail->Object().name);
+    EXPECT_EQ(badged, (Names{"Cat song", "Bus song"}));
+    ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
+    EXPECT_TRUE(ThumbnailOf(factory, "cat").NewImage()->IsActiveSelf());
+}
+
+TEST_F(HashtagFilterTest, NoCustomizeTextLeavesTheFilterEmptyAndItsPicture) {
+    ThumbnailFactory& factory = Build({{1, "Cat song", "cat", "2024-03-01", std::nullopt}, {2, "Dog song", "dog", "2024-01-01", ""}});
+    // A NULL category and an empty one are the same hashtag "", selectable like any other.
+    EXPECT_EQ(FindObjectOfType<HashtagManager>()->Hashtags(), (Names{"All", ""}));
+    const std::string picture = FindObjectOfType<CustomizeToggle>()->Title()->text;
+    ToggleNamed("Filters", "Customize").SetIsOn(true);
+    EXPECT_TRUE(Visible(factory).empty());
+    EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, picture);
+    ToggleNamed("HashtagPanel", "").SetIsOn(true);
+    EXPECT_EQ(SelectedHashtags(), Names{"All"}) << "the only category is every category";
+    EXPECT_EQ(Visible(factory), (Names{"Cat song", "Dog song"}));
+}
+
+// Closed, the panel leaves a small image for each chosen hashtag, kept up to date while it is shut.
+TEST_F(HashtagFilterTest, TheHashtagSwitchOpensAndClosesThePanel) {
+    Build(songs);
+    SceneObject* panel = FindObjectByName("HashtagPanel");
+    SceneObject* collapsed = panel->Parent()->Find("SelectedHashtags");
+    auto shownImages = [collapsed] {
+        Names shown;
+        for (const auto& image : collapsed->Children())
+            if (image->IsActiveSelf()) shown.push_back(image->name);
+        return shown;
+    };
+    Toggle& hashtagSwitch = *panel->Parent()->Find("HashtagSwitch")->GetComponent<Toggle>();
+    EXPECT_TRUE(panel->IsActiveSelf());
+    EXPECT_FALSE(collapsed->IsActiveSelf());
+    hashtagSwitch.SetIsOn(false);
+    EXPECT_FALSE(panel->IsActiveSelf());
+    EXPECT_TRUE(collapsed->IsActiveSelf());
+    EXPECT_EQ(shownImages(), Names{"All"});
+    ToggleNamed("HashtagPanel", "Animals ").SetIsOn(true);
+    ToggleNamed("HashtagPanel", "Night").SetIsOn(true);
+    EXPECT_EQ(shownImages(), (Names{"Animals ", "Night"}));
+    hashtagSwitch.SetIsOn(true);
+    EXPECT_TRUE(panel->IsActiveSelf());
+    EXPECT_FALSE(collapsed->IsActiveSelf());
+}
+
+TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
+    ThumbnailFactory& factory = Build(songs);
+    ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
+    ToggleNamed("HashtagPanel", "Vehicles").SetIsOn(true);
+    const Names before = Visible(factory);
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();  // the field listens from its first frame
+    EXPECT_TRUE(Visible(factory).empty());
+    auto* search = FindObjectOfType<FindContents>();
+    ASSERT_NE(search, nullptr);
+    struct Case {
+        std::string input;
+        Names visible;  // in the row's present order
+    };
+    const std::vector<Case> cases = {
+        {"SONG", {"Dog song", "Cat song", "Bus song"}},  // capitals find lower case
+        {"og so", {"Dog song"}},                          // a part in the middle of a name
+        {"🌟", {star}},
+        {"작은", {byeol}},
+        {"", {star, "Dog song", byeol, "Cat song", "Bus song"}},
+        {"zebra", {}},
+    };
+    // The row's order is the one the hashtags left: the shown songs went last.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        search->OnSearch(c.input);
+        EXPECT_EQ(Visible(factory), c.visible);
+    }
+    search->Object().GetComponent<InputField>()->SetText("bus");
+    search->Object().Find("SearchButton")->GetComponent<Button>()->Press();
+    EXPECT_EQ(Visible(factory), Names{"Bus song"});
+    FindObjectOfType<MenuSwitch>()->Switch();
+    EXPECT_EQ(Visible(factory), before);
+}
+}  // namespace
