@@ -193,7 +193,7 @@ void AddFavouritesPopups(SceneObject& canvas) {
 void AddParentsButton(SceneObject& canvas) {
     RectTransform* rect = nullptr;
     SceneObject& parents = Node("ParentsButton", &canvas, rect);
-    rect->Place({1, 0}, {-rowPadding, 30}, {150, 70});
+    rect->Place({1, 1}, {-rowPadding, -30}, {150, 70});
     auto& face = parents.AddComponent<Image>();
     face.color = Color{1, 1, 1, 0.8f};
     face.cornerRadius = 35;
