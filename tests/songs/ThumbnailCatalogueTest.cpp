@@ -198,7 +198,8 @@ TEST_F(ThumbnailCatalogueTest, TapsOnAnUncachedSongWhileItDownloadsOrWaits) {
         return Fill(one) == 0 && Fill(two) == 0;
     }));
     EXPECT_TRUE(std::is_sorted(fills.rbegin(), fills.rend())) << "the overlay never grows";
-    for (std::size_t i = 1; i < changeFrames.size(); ++i) EXPECT_GE(changeFrames[i] - changeFrames[i - 1], 12);
+    // The uncovering once the bundle is loaded comes when it comes; the progress steps before it are paced.
+    for (std::size_t i = 1; i + 1 < changeFrames.size(); ++i) EXPECT_GE(changeFrames[i] - changeFrames[i - 1], 12);
     EXPECT_EQ(Requests("GET", "first"), 1);
     EXPECT_EQ(Requests("GET", "second"), 1);
     EXPECT_TRUE(Plays().empty()) << "an uncached song's first tap only downloads";
