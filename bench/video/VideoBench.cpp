@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,23 +92,36 @@ bool MakeClip(const fs::path& clip, int keyframeEvery = 0) {
     return true;
 }
 
+// A 1280x720 offscreen screen with the player filling it, on the wall clock, as a window run has it.
+struct PlayerScreen {
+    std::unique_ptr<Renderer> renderer;
+    VideoImage* image = nullptr;
+    VideoPlayer* player = nullptr;
+
+    PlayerScreen() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        Engine::Reset();
+        Time::SetFixedStep(std::nullopt);
+        renderer = Renderer::CreateOffscreen(1280, 720);
+        Display::Set(renderer.get(), nullptr);
+        SceneObject& canvas = SceneObject::Create("Canvas");
+        canvas.AddComponent<Canvas>();
+        canvas.AddComponent<RectTransform>().Stretch();
+        SceneObject& object = SceneObject::Create("Player", &canvas);
+        object.AddComponent<RectTransform>().Stretch();
+        image = &object.AddComponent<VideoImage>();
+        auto& source = object.AddComponent<AudioSource>();
+        source.playOnAwake = false;
+        player = &object.AddComponent<VideoPlayer>();
+        player->targetAudioSource = &source;
+    }
+};
+
 // The child process: plays the clip as the running application does, and prints what it saw.
 int Play(const fs::path& clip) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Reset();
-    Time::SetFixedStep(std::nullopt);
-    auto renderer = Renderer::CreateOffscreen(1280, 720);
-    Display::Set(renderer.get(), nullptr);
-    SceneObject& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
-    canvas.AddComponent<RectTransform>().Stretch();
-    SceneObject& object = SceneObject::Create("Player", &canvas);
-    object.AddComponent<RectTransform>().Stretch();
-    auto& image = object.AddComponent<VideoImage>();
-    auto& source = object.AddComponent<AudioSource>();
-    source.playOnAwake = false;
-    auto& player = object.AddComponent<VideoPlayer>();
-    player.targetAudioSource = &source;
+    PlayerScreen screen;
+    VideoImage& image = *screen.image;
+    VideoPlayer& player = *screen.player;
     bool over = false;
     player.loopPointReached.Add([&](VideoPlayer*) { over = true; });
     player.errorReceived.Add([&](VideoPlayer*, const std::string& message) {
@@ -145,21 +159,9 @@ int Play(const fs::path& clip) {
 // Another child: plays for a second, then seeks to the middle as the seek bar does, and prints how
 // long the first picture of the new place took.
 int Seek(const fs::path& clip) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    Engine::Reset();
-    Time::SetFixedStep(std::nullopt);
-    auto renderer = Renderer::CreateOffscreen(1280, 720);
-    Display::Set(renderer.get(), nullptr);
-    SceneObject& canvas = SceneObject::Create("Canvas");
-    canvas.AddComponent<Canvas>();
-    canvas.AddComponent<RectTransform>().Stretch();
-    SceneObject& object = SceneObject::Create("Player", &canvas);
-    object.AddComponent<RectTransform>().Stretch();
-    auto& image = object.AddComponent<VideoImage>();
-    auto& source = object.AddComponent<AudioSource>();
-    source.playOnAwake = false;
-    auto& player = object.AddComponent<VideoPlayer>();
-    player.targetAudioSource = &source;
+    PlayerScreen screen;
+    VideoImage& image = *screen.image;
+    VideoPlayer& player = *screen.player;
     player.SetClip(VideoClip{"bench", clip, 0, fs::file_size(clip)});
     player.Play();
     auto frame = [&] {
