@@ -166,3 +166,41 @@ TEST(DevServerResolveTest, MapsRequestPathsInsideTheRootOnly) {
     EXPECT_FALSE(DevServer::Resolve(canonical, std::string("/a/b.txt\0", 9)));
     fs::remove_all(root);
 }
+
+// A paced server spreads a file over the time its rate gives, so a client's progress can be watched
+// on the loopback; the bytes arrive whole.
+TEST(DevServerRateTest, APacedFileTakesTheTimeItsRateGivesAndArrivesWhole) {
+    const fs::path root = fs::temp_directory_path() / "songs-devserver-rate";
+    fs::remove_all(root);
+    std::string bytes(64u << 10, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(root / "bundle", bytes);
+    DevServer server;
+    server.SetFileRate(256u << 10);
+    ASSERT_TRUE(server.RegisterFileRoutes(root));
+    auto bound = server.Bind(0);
+    ASSERT_TRUE(bound) << bound.Error();
+    std::thread serving([&server] { server.Run(); });
+    httplib::Client client("127.0.0.1", bound.Value());
+    client.set_read_timeout(10);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::duration> arrivals;
+    std::string body;
+    auto get = client.Get("/bundle", [&](const char* data, std::size_t length) {
+        body.append(data, length);
+        arrivals.push_back(std::chrono::steady_clock::now() - start);
+        return true;
+    });
+    server.Stop();
+    serving.join();
+    fs::remove_all(root);
+
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200);
+    EXPECT_TRUE(body == bytes) << "the paced body differs from the file";
+    // A quarter of a second for 64 KiB at 256 KiB/s, the first piece at once and the last one late.
+    EXPECT_GE(arrivals.size(), 4u);
+    ASSERT_FALSE(arrivals.empty());
+    EXPECT_GE(arrivals.back(), std::chrono::milliseconds(180));
+}

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <system_error>
 #include <thread>
@@ -58,7 +59,7 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
     if (error || !std::filesystem::is_directory(canonicalRoot))
         return Fail("cannot serve " + root.string() + ": not a folder");
     // httplib answers HEAD through the GET handlers and leaves the body out.
-    server->Get(R"(/.*)", [canonicalRoot](const httplib::Request& request, httplib::Response& response) {
+    server->Get(R"(/.*)", [canonicalRoot, rate = fileRate](const httplib::Request& request, httplib::Response& response) {
         auto file = Resolve(canonicalRoot, request.path);
         if (!file) {
             response.status = 404;
@@ -73,10 +74,15 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
             response.set_content("not found\n", "text/plain");
             return;
         }
+        // Paced, a file goes out in twentieths of a second's worth, each when its time has come.
+        const std::size_t chunkBytes = rate > 0 ? std::clamp<std::size_t>(rate / 20, 1, ChunkBytes) : ChunkBytes;
         response.set_content_provider(
             static_cast<std::size_t>(size), ContentTypeOf(*file),
-            [stream, buffer = std::make_shared<std::vector<char>>(ChunkBytes)](std::size_t offset, std::size_t length,
-                                                                               httplib::DataSink& sink) {
+            [stream, rate, buffer = std::make_shared<std::vector<char>>(chunkBytes),
+             start = std::chrono::steady_clock::now()](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (rate > 0)
+                    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(offset) /
+                                                                                         static_cast<double>(rate)));
                 if (static_cast<std::size_t>(stream->tellg()) != offset) stream->seekg(static_cast<std::streamoff>(offset));
                 std::size_t wanted = std::min(length, buffer->size());
                 stream->read(buffer->data(), static_cast<std::streamsize>(wanted));

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -32,6 +33,10 @@ public:
     // GET and HEAD of every regular file under `root` (symbolic links only when their target is
     // inside too); 404 for anything else, including every path that would leave the folder.
     Status RegisterFileRoutes(const std::filesystem::path& root);
+    // Serves each file at most this many bytes a second (0, the default: as fast as the client
+    // reads), so that a download's progress can be watched on the loopback. Call before
+    // RegisterFileRoutes.
+    void SetFileRate(std::size_t bytesPerSecond) { fileRate = bytesPerSecond; }
     // The protocol endpoints, answered by `protocol` (which must outlive the serving).
     void RegisterProtocolRoutes(DevProtocol& protocol);
 
@@ -56,4 +61,5 @@ private:
     std::unique_ptr<GuardedHttpServer> server;
     std::atomic<bool> running{false};  // Run is between its start and its end
     std::atomic<bool> stopped{false};
+    std::size_t fileRate = 0;
 };

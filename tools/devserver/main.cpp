@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--upgrade-required", options.upgradeRequired,
                  "Answer every version check with SYS_VERSION_UPGRADE_REQUIRED (1002)");
+    std::size_t kibPerSecond = 0;
+    app.add_option("--kib-per-second", kibPerSecond,
+                   "Serve each file at most this fast, so downloads show their progress (0: unpaced)")
+        ->check(CLI::Range(std::size_t{0}, std::size_t{1} << 30));
     CLI11_PARSE(app, argc, argv);
 
     auto store = AccountStore::Open(accounts);
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
     }
     DevProtocol protocol(*store, options);
     DevServer server;
+    server.SetFileRate(kibPerSecond << 10);
     if (Status files = server.RegisterFileRoutes(root); !files) {
         std::fprintf(stderr, "songs-devserver: %s\n", files.Error().c_str());
         return 1;
