@@ -1,6 +1,7 @@
 #include "scenes/CatalogueScene.h"
 
 #include "app/UnloadLoadingImage.h"
+#include "bundles/Resources.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
@@ -174,6 +175,9 @@ void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
     PlayerCanvasSettings settings;
     settings.mainMenuCanvas = &catalogue;
     settings.autoplaySongs = &visible;
+    // Built-in pictures: the play button says what a press does next.
+    settings.playSprite = Resources::Load<Sprite>("Player/Play");
+    settings.pauseSprite = Resources::Load<Sprite>("Player/Pause");
     BuildPlayerCanvas(nullptr, settings);
 }
 

@@ -259,6 +259,15 @@ TEST_F(SongPlayerWalkTest, TheControlsShowAndHideTheBarSeeksAndBackReturnsToTheC
     const Look picture = LookAt(player, 200, 160, 1080, 560);
     EXPECT_GE(picture.colours, 8u) << "the song's picture is missing from " << player;
     EXPECT_GT(picture.brightness, 40) << player;
+    // The play button pauses and plays again, showing what a press would do next.
+    const std::string playButton = "PlayerCanvas/Controls/UnderBar/PlayButton";
+    EXPECT_EQ(StateOf(playButton, "Image").value("sprite", ""), "Pause");
+    Click(playButton);
+    EXPECT_EQ(StateOf(video, "VideoPlayer")["isPlaying"], false);
+    EXPECT_EQ(StateOf(playButton, "Image").value("sprite", ""), "Play");
+    Click(playButton);
+    EXPECT_EQ(StateOf(video, "VideoPlayer")["isPlaying"], true);
+    EXPECT_EQ(StateOf(playButton, "Image").value("sprite", ""), "Pause");
     TapThePicture();
     EXPECT_EQ(StateOf(controls, "VideoController")["IsUiOn"], false) << "a second tap hides them";
 
