@@ -132,8 +132,8 @@ protected:
         Ok({{"cmd", "waitActive"}, {"path", Card("Twinkle Little Star")}, {"limit", 600}});
     }
 
-    // Taps a song that is not stored and follows its overlay until it is gone: the fills seen, one
-    // a change.
+    // Taps a song that is not stored and follows its overlay until it is gone: the fill before the
+    // tap, then each new fill seen.
     std::vector<double> DownloadWatchingTheOverlay(const std::string& title) {
         std::vector<double> fills{StateOf(Card(title), "VideoThumbnail").value("fill", -1.0)};
         Click(Card(title));
@@ -148,7 +148,7 @@ protected:
     }
 
     // Downloads the song, taps it again and waits until its clip plays.
-    void DownloadAndPlay(const std::string& title, const std::string& fileName) {
+    void DownloadThenPlay(const std::string& title, const std::string& fileName) {
         DownloadWatchingTheOverlay(title);
         Click(Card(title));
         WaitFor(video, "VideoPlayer", "clip", fileName);
@@ -248,7 +248,7 @@ TEST_F(SongPlayerWalkTest, ATapDownloadsUnderAShrinkingOverlayAndTheNextTapPlays
 
 TEST_F(SongPlayerWalkTest, TheControlsShowAndHideTheBarSeeksAndBackReturnsToTheCatalogue) {
     ReachCatalogue();
-    DownloadAndPlay("Wheels on the Bus", "wheels_bus");
+    DownloadThenPlay("Wheels on the Bus", "wheels_bus");
     PlayUntil(2.0);  // past the fade-in
     EXPECT_EQ(StateOf(controls, "VideoController")["IsUiOn"], false) << "a song starts with its controls hidden";
     TapThePicture();
@@ -302,7 +302,7 @@ TEST_F(SongPlayerWalkTest, TheControlsShowAndHideTheBarSeeksAndBackReturnsToTheC
 TEST_F(SongPlayerWalkTest, WithAutoplayOnTheNextVisibleSongFollowsAtTheEndOfTheClip) {
     ReachCatalogue();
     DownloadWatchingTheOverlay("Old Farm Song");
-    DownloadAndPlay("Twinkle Little Star", "twinkle_star");
+    DownloadThenPlay("Twinkle Little Star", "twinkle_star");
     TapThePicture();
     Click("PlayerCanvas/Controls/UnderBar/AutoPlayToggle");
     EXPECT_EQ(StateOf("PlayerCanvas/Controls/UnderBar/AutoPlayToggle", "Toggle")["isOn"], true);
