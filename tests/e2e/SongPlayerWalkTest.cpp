@@ -229,7 +229,8 @@ TEST_F(SongPlayerWalkTest, ATapDownloadsUnderAShrinkingOverlayAndTheNextTapPlays
     };
     std::vector<Sample> samples;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((samples.empty() || samples.back().time < 1.2) && std::chrono::steady_clock::now() < giveUp && !HasFailure()) {
+    const auto stillFading = [&] { return samples.empty() || samples.back().time < 1.2; };
+    while (stillFading() && std::chrono::steady_clock::now() < giveUp && !HasFailure()) {
         samples.push_back({PlayerTime(), StateOf(video, "VideoImage")["color"][0].get<double>(),
                            StateOf(video, "AudioSource")["volume"].get<double>()});
         Frames(6);

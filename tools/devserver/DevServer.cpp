@@ -59,7 +59,8 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
     if (error || !std::filesystem::is_directory(canonicalRoot))
         return Fail("cannot serve " + root.string() + ": not a folder");
     // httplib answers HEAD through the GET handlers and leaves the body out.
-    server->Get(R"(/.*)", [canonicalRoot, rate = fileRate](const httplib::Request& request, httplib::Response& response) {
+    const std::size_t rate = fileRate;
+    server->Get(R"(/.*)", [canonicalRoot, rate](const httplib::Request& request, httplib::Response& response) {
         auto file = Resolve(canonicalRoot, request.path);
         if (!file) {
             response.status = 404;
@@ -80,9 +81,10 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
             static_cast<std::size_t>(size), ContentTypeOf(*file),
             [stream, rate, buffer = std::make_shared<std::vector<char>>(chunkBytes),
              start = std::chrono::steady_clock::now()](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (rate > 0)
-                    std::this_thread::sleep_until(start + std::chrono::duration<double>(static_cast<double>(offset) /
-                                                                                         static_cast<double>(rate)));
+                if (rate > 0) {
+                    const double due = static_cast<double>(offset) / static_cast<double>(rate);
+                    std::this_thread::sleep_until(start + std::chrono::duration<double>(due));
+                }
                 if (static_cast<std::size_t>(stream->tellg()) != offset) stream->seekg(static_cast<std::streamoff>(offset));
                 std::size_t wanted = std::min(length, buffer->size());
                 stream->read(buffer->data(), static_cast<std::streamsize>(wanted));
