@@ -155,18 +155,31 @@ TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFrames
     EXPECT_TRUE(player->IsPlaying());
 }
 
+// Pictures at irregular times (a variable frame rate) are each shown at their own time too.
 TEST_F(VideoPlayerTest, EveryPictureIsShownWhenTheDecoderKeepsUp) {
-    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));  // 2 s at 30 pictures a second
-    player->Play();
-    std::set<double> shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
-        Engine::RunFrame();
-        if (image->Shown()) shown.insert(image->Shown()->Seconds());
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+    const struct {
+        const char* clip;
+        std::size_t pictures;
+    } cases[] = {{"silent.mp4", 60}, {"variable-rate.mp4", 24}};  // 2 s at 30 a second; 4 of every 10 kept
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        prepared = ends = 0;
+        ASSERT_TRUE(Prepare(WholeFile(ClipFile(c.clip))));
+        player->Play();
+        std::set<double> shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            Engine::RunFrame();
+            if (image->Shown()) {
+                shown.insert(image->Shown()->Seconds());
+                ASSERT_LE(image->Shown()->Seconds(), player->Time() + 1e-6) << "never a picture before its time";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(shown.size(), c.pictures);
+        player->Stop();
     }
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(shown.size(), 60u);
 }
 
 TEST_F(VideoPlayerTest, PauseHoldsTimeAndPictureAndPlayGoesOn) {
@@ -262,6 +275,27 @@ TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
     EXPECT_NEAR(faded.g, middle.g / 2, 2);
     EXPECT_NEAR(faded.b, middle.b / 2, 2);
     EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
+}
+
+// A 4K clip plays to its end; a drawn picture is scaled once, straight to the size it is drawn at.
+TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("uhd.mp4"))));
+    EXPECT_EQ(player->Width(), 3840);
+    EXPECT_EQ(player->Height(), 2160);
+    EXPECT_NEAR(player->Length(), 1.0, 0.1);
+    player->Play();
+    std::set<double> shown;
+    ASSERT_TRUE(RunUntil([&] {
+        Display::DrawFrame();
+        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        return ends > 0 || !errors.empty();
+    }));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_GT(shown.size(), 1u) << "the picture moved";
+    EXPECT_LE(image->Conversions(), shown.size());
+    const RenderColor middle = renderer->PixelAt(320, 180);
+    EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the last picture is on the screen";
+    EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";
 }
 
 TEST_F(VideoPlayerTest, AClipStoredInABundleIsReadInPlace) {
