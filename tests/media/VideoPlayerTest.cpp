@@ -402,6 +402,69 @@ TEST_F(VideoPlayerTest, RequestsWhilePreparingApplyOnceItIsPrepared) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The application goes to the background (the window minimised) and comes back: playing pauses
+// where it is, sound and all, and goes on from there one step a frame, without a jump. A clip the
+// child paused stays paused, and a return without a background (a second start's message) plays
+// nothing.
+TEST_F(VideoPlayerTest, TheBackgroundPausesPlayingAndTheReturnGoesOnFromThere) {
+    AudioOutput::Mixer().SetCapture(true);
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0.5 && image->Shown(); }));
+    Engine::ApplicationPause().Raise(true);
+    const double hiddenAt = player->Time();
+    Engine::RunFrame();
+    const double held = image->Shown()->Seconds();
+    AudioOutput::Mixer().ClearCaptured();
+    for (int frame = 0; frame < 30; ++frame) {
+        Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Time(), hiddenAt);
+    EXPECT_EQ(image->Shown()->Seconds(), held);
+    float loudest = 0;
+    for (float sample : AudioOutput::Mixer().Captured()) loudest = std::max(loudest, std::abs(sample));
+    EXPECT_EQ(loudest, 0.0f) << "silent in the background";
+
+    Engine::ApplicationPause().Raise(false);
+    for (int frame = 1; frame <= 20; ++frame) {
+        Engine::RunFrame();
+        ASSERT_NEAR(player->Time(), hiddenAt + frame * step, 1e-9) << "frame " << frame;
+        ASSERT_GE(image->Shown()->Seconds(), held);
+        ASSERT_LE(image->Shown()->Seconds(), player->Time() + 1e-6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(player->IsPlaying());
+
+    player->Pause();
+    Engine::ApplicationPause().Raise(true);
+    Engine::ApplicationPause().Raise(false);
+    Engine::RunFrames(5);
+    EXPECT_FALSE(player->IsPlaying()) << "paused by the child";
+    player->Play();
+    player->Pause();
+    Engine::ApplicationPause().Raise(false);
+    Engine::RunFrames(5);
+    EXPECT_FALSE(player->IsPlaying()) << "a return without a background";
+
+    // Asked to play while in the background (a song whose download ended meanwhile): it prepares,
+    // tells so once, and waits for the return to play; a second Play changes nothing.
+    prepared = 0;
+    Engine::ApplicationPause().Raise(true);
+    player->SetClip(WholeFile(ClipFile("silent.mp4")));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return prepared > 0; }));
+    player->Play();
+    Engine::RunFrames(10);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Time(), 0.0);
+    Engine::ApplicationPause().Raise(false);
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0; }));
+    EXPECT_TRUE(player->IsPlaying());
+}
+
 TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {
     const int before = ThreadsOfThisProcess();
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
