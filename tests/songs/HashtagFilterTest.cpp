@@ -10,8 +10,10 @@
 #include "songs/FindContents.h"
 #include "songs/HashtagManager.h"
 #include "songs/MenuSwitch.h"
+#include "songs/MostViewedToggle.h"
 #include "songs/NewestToggle.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,13 +36,14 @@ const Names allNewestFirst = {"Cat song", "Bus song", star, "Dog song", byeol}; 
 
 class HashtagFilterTest : public CatalogueFixture {
 protected:
-    ThumbnailFactory& Build(const std::vector<SongRow>& rows, int newestCount = 12) {
+    ThumbnailFactory& Build(const std::vector<SongRow>& rows, int newestCount = 12, int mostViewedCount = 12) {
         LoadSongs(rows);
         ReadyManager();
         MarkInitialized();
         CatalogueScene::Build();
         FindObjectOfType<EmbededChecker>()->isEmbeded = false;
         FindObjectOfType<NewestToggle>()->numberOfSongs = newestCount;
+        FindObjectOfType<MostViewedToggle>()->numberOfSongs = mostViewedCount;
         Engine::RunFrame();
         return *FindObjectOfType<ThumbnailFactory>();
     }
@@ -126,6 +129,25 @@ TEST_F(HashtagFilterTest, EachFilterShowsItsSelection) {
     EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, "Bedtime");
 }
 
+// A short selection cuts a tie at its limit by table order; a song without a file still takes its
+// place in the count.
+TEST_F(HashtagFilterTest, AShortSelectionCutsTiesAtItsLimitInTableOrder) {
+    struct Case {
+        const char* filter;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"MostViewed", {"Dog song", byeol, "Cat song"}},  // 100 (no file), 9, 7, 5: Bus's 5 comes later
+        {"Newest", {"Cat song", "Bus song"}},             // 2025 (no file), 2024-03, 2024-02: the star's 2024-02 comes later
+    };
+    ThumbnailFactory& factory = Build(songs, 3, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ToggleNamed("Filters", c.filter).SetIsOn(true);
+        EXPECT_EQ(Visible(factory), c.visible);
+    }
+}
+
 TEST_F(HashtagFilterTest, NewSongBadgesMarkTheNewestInEveryView) {
     ThumbnailFactory& factory = Build(songs, 3);  // the newest three: the song without a file, Cat, Bus
     Names badged;
@@ -209,4 +231,16 @@ TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
     FindObjectOfType<MenuSwitch>()->Switch();
     EXPECT_EQ(Visible(factory), before);
 }
+// Two songs of the same name: a search shows only the first card of that name, in creation order.
+TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
+    ThumbnailFactory& factory = Build({{1, "Twin", "twin-old", "2023-01-01"}, {2, "Twin", "twin-new", "2024-01-01"},
+                                       {3, "twin", "twin-lower", "2022-01-01"}});
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    FindObjectOfType<FindContents>()->OnSearch("TWIN");
+    EXPECT_EQ(Visible(factory), (Names{"Twin", "twin"}));
+    EXPECT_TRUE(ThumbnailOf(factory, "twin-old").Object().IsActiveSelf());
+    EXPECT_FALSE(ThumbnailOf(factory, "twin-new").Object().IsActiveSelf());
+}
+
 }  // namespace
