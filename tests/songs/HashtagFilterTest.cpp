@@ -13,6 +13,8 @@
 #include "songs/MostViewedToggle.h"
 #include "songs/NewestToggle.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -243,4 +245,44 @@ TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
     EXPECT_FALSE(ThumbnailOf(factory, "twin-new").Object().IsActiveSelf());
 }
 
+// A catalogue of 10,000 songs: every song with a file has its card; "All" lists them newest first
+// with equal dates in table order; a hashtag, a search and the new-song badges find theirs.
+TEST_F(HashtagFilterTest, TenThousandSongs) {
+    std::vector<SongRow> rows;
+    for (int i = 1; i <= 10000; ++i) {
+        std::optional<std::string> file = i % 10 == 0 ? std::nullopt : std::optional(fmt::format("song{}", i));
+        rows.push_back({i, fmt::format("Song {}", i), file, fmt::format("2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1),
+                        fmt::format("Tag {}", i % 40), i % 97});
+    }
+    std::vector<SongRow> newestFirst = rows;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(),
+                     [](const SongRow& a, const SongRow& b) { return a.releaseDate > b.releaseDate; });
+    auto namesOf = [&](auto&& keep) {
+        Names names;
+        for (const SongRow& row : newestFirst)
+            if (row.fileName && keep(row)) names.push_back(row.name);
+        return names;
+    };
+
+    ThumbnailFactory& factory = Build(rows);
+    EXPECT_EQ(factory.Thumbnails().size(), 9000u);
+    EXPECT_EQ(FindObjectOfType<HashtagManager>()->Hashtags().size(), 41u);
+    EXPECT_EQ(Visible(factory), namesOf([](const SongRow&) { return true; }));
+    Names badged;
+    for (VideoThumbnail* thumbnail : factory.Thumbnails())
+        if (thumbnail->NewImage()->IsActiveSelf()) badged.push_back(thumbnail->Object().name);
+    std::sort(badged.begin(), badged.end());
+    Names newestTwelve;
+    for (std::size_t i = 0; i < 12; ++i)
+        if (newestFirst[i].fileName) newestTwelve.push_back(newestFirst[i].name);
+    std::sort(newestTwelve.begin(), newestTwelve.end());
+    EXPECT_EQ(badged, newestTwelve);
+
+    ToggleNamed("HashtagPanel", "Tag 7").SetIsOn(true);
+    EXPECT_EQ(Visible(factory), namesOf([](const SongRow& row) { return row.category == "Tag 7"; }));
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    FindObjectOfType<FindContents>()->OnSearch("song 1234");
+    EXPECT_EQ(Visible(factory), Names{"Song 1234"});
+}
 }  // namespace
