@@ -340,13 +340,14 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
     struct Case {
         const char* what;
         VideoClip clip;
+        double playedUntil = 0;  // what was read before the damage plays first, near enough
     };
     const Case cases[] = {
         {"not a video", WholeFile(folder / "notes.mp4")},
         {"missing file", VideoClip{"gone", folder / "gone.mp4", 0, 1000}},
         {"empty range", VideoClip{"empty", ClipFile("sound.mp4"), 0, 0}},
         {"index lost to truncation", WholeFile(CutCopy(ClipFile("index-at-end.mp4"), folder / "a.mp4", 0.5))},
-        {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5))},
+        {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5)), 1.0},  // of 3 s
         {"compressed bundle entry", DeflatedEntry(folder / "bundle.zip", ClipFile("sound.mp4"))},
         {"no picture track", WholeFile(ClipFile("sound-only.mp4"))},
     };
@@ -356,7 +357,12 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
         ends = 0;
         player->SetClip(c.clip);
         player->Play();
-        ASSERT_TRUE(RunUntil([&] { return !errors.empty() || ends > 0; })) << "no error within the time limit";
+        double lastPicture = 0;
+        ASSERT_TRUE(RunUntil([&] {
+            if (image->Shown()) lastPicture = std::max(lastPicture, image->Shown()->Seconds());
+            return !errors.empty() || ends > 0;
+        })) << "no error within the time limit";
+        EXPECT_GE(lastPicture, c.playedUntil);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(ends, 0);
         EXPECT_FALSE(player->IsPlaying());
