@@ -1,10 +1,13 @@
 #include "songs/ThumbnailFactory.h"
 
 #include "bundles/AssetBundleManagerInitializer.h"
+#include "engine/core/FindObjects.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/EmbededChecker.h"
+#include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
 
 #include <nlohmann/json.hpp>
@@ -37,11 +40,14 @@ void ThumbnailFactory::InitializeThumbnails() {
     SceneObject* parent = thumbnailParent.Get();
     const MasterTableSongs::Dictionary* songs = MasterTableSongs::GetDic();
     if (parent && songs && thumbnailTemplate) {
+        VideoSetter* player = FindObjectOfType<VideoSetter>(IncludeInactive::Yes);
+        EmbededChecker* checker = FindObjectOfType<EmbededChecker>(IncludeInactive::Yes);
         for (const auto& [songsMid, song] : *songs) {
             if (!song.FileName || song.FileName->empty()) continue;
             SceneObject& copy = Instantiate(thumbnailTemplate, parent);
             copy.name = std::string(song.Name);
             if (auto* thumbnail = copy.GetComponent<VideoThumbnail>()) {
+                thumbnail->SetScenePartners(player, checker);
                 thumbnail->Initialize(song);
                 thumbnails.push_back(thumbnail);
             }

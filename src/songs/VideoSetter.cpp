@@ -39,12 +39,14 @@ void VideoSetter::OnStart() {
     player->targetAudioSource = source;
     SwitchVideo(false, false);
     player->loopPointReached.Add(this, &VideoSetter::OnLoopPointReached);
+    player->errorReceived.Add(this, &VideoSetter::OnErrorReceived);
 }
 
 void VideoSetter::OnDestroy() {
     if (VideoPlayer* player = videoPlayer.Get()) {
         player->loopPointReached.Remove(this, &VideoSetter::OnLoopPointReached);
         player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+        player->errorReceived.Remove(this, &VideoSetter::OnErrorReceived);
     }
 }
 
@@ -78,6 +80,13 @@ void VideoSetter::OnPrepareCompleted(VideoPlayer*) {
     playingFileName = preparingFileName;
     Log::Info("Player video : {}", playingFileName);
     if (IsAutoPlayOn()) SetNextThumbnailAndDownloadIfNotLoaded(playingFileName);
+}
+
+// A clip that breaks off once shown ends like a clip played out without autoplay, so the child is
+// never left before a still picture; one that cannot be opened leaves the catalogue as it was.
+void VideoSetter::OnErrorReceived(VideoPlayer*, const std::string& message) {
+    Log::Error("Video Playback Error: {}", message);
+    if (playerCanvas && playerCanvas->IsEnabled()) SwitchVideo(false, true);
 }
 
 void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {

@@ -51,6 +51,7 @@ public:
 private:
     bool IsAutoPlayOn() const;
     void OnPrepareCompleted(VideoPlayer* player);
+    void OnErrorReceived(VideoPlayer* player, const std::string& message);
     // The song after `fileName` among the visible ones (wrapping to the first), or none when none
     // is visible.
     std::optional<AutoplaySong> ChooseNext(const std::string& fileName);

@@ -45,8 +45,11 @@ void VideoThumbnail::FindPartners() {
     button = Object().GetComponent<Button>();
     image = Object().GetComponent<Image>();
     favoriteToggle = Object().GetComponentInChildren<Toggle>(IncludeInactive::Yes);
-    videoSetter = FindObjectOfType<VideoSetter>(IncludeInactive::Yes);
-    embededChecker = FindObjectOfType<EmbededChecker>(IncludeInactive::Yes);
+}
+
+void VideoThumbnail::SetScenePartners(VideoSetter* player, EmbededChecker* checker) {
+    videoSetter = player;
+    embededChecker = checker;
 }
 
 void VideoThumbnail::Initialize(const MasterInfoSongs& info) {

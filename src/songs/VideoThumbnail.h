@@ -42,6 +42,9 @@ public:
     void OnCreate() override;
     void Describe(nlohmann::ordered_json& out) const override;
 
+    // The scene's song player and embedded-build flag, handed over by the factory that builds the
+    // row (looked up once for the row: a search from each new card would walk every card before it).
+    void SetScenePartners(VideoSetter* player, EmbededChecker* checker);
     void Initialize(const MasterInfoSongs& info);
     void OnClickButton();
     void Download();

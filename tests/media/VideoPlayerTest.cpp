@@ -155,18 +155,31 @@ TEST_F(VideoPlayerTest, PlayingUnderAFixedStepMovesTimeOneStepAFrameAndTheFrames
     EXPECT_TRUE(player->IsPlaying());
 }
 
+// Pictures at irregular times (a variable frame rate) are each shown at their own time too.
 TEST_F(VideoPlayerTest, EveryPictureIsShownWhenTheDecoderKeepsUp) {
-    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));  // 2 s at 30 pictures a second
-    player->Play();
-    std::set<double> shown;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
-        Engine::RunFrame();
-        if (image->Shown()) shown.insert(image->Shown()->Seconds());
-        std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+    const struct {
+        const char* clip;
+        std::size_t pictures;
+    } cases[] = {{"silent.mp4", 60}, {"variable-rate.mp4", 24}};  // 2 s at 30 a second; 4 of every 10 kept
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        prepared = ends = 0;
+        ASSERT_TRUE(Prepare(WholeFile(ClipFile(c.clip))));
+        player->Play();
+        std::set<double> shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            Engine::RunFrame();
+            if (image->Shown()) {
+                shown.insert(image->Shown()->Seconds());
+                ASSERT_LE(image->Shown()->Seconds(), player->Time() + 1e-6) << "never a picture before its time";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));  // a small picture decodes in far less
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(shown.size(), c.pictures);
+        player->Stop();
     }
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(shown.size(), 60u);
 }
 
 TEST_F(VideoPlayerTest, PauseHoldsTimeAndPictureAndPlayGoesOn) {
@@ -264,6 +277,27 @@ TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
     EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
 }
 
+// A 4K clip plays to its end; a drawn picture is scaled once, straight to the size it is drawn at.
+TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("uhd.mp4"))));
+    EXPECT_EQ(player->Width(), 3840);
+    EXPECT_EQ(player->Height(), 2160);
+    EXPECT_NEAR(player->Length(), 1.0, 0.1);
+    player->Play();
+    std::set<double> shown;
+    ASSERT_TRUE(RunUntil([&] {
+        Display::DrawFrame();
+        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        return ends > 0 || !errors.empty();
+    }));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_GT(shown.size(), 1u) << "the picture moved";
+    EXPECT_LE(image->Conversions(), shown.size());
+    const RenderColor middle = renderer->PixelAt(320, 180);
+    EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the last picture is on the screen";
+    EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";
+}
+
 TEST_F(VideoPlayerTest, AClipStoredInABundleIsReadInPlace) {
     TempFolder folder;
     const fs::path bundleFile = folder / "song";
@@ -306,13 +340,14 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
     struct Case {
         const char* what;
         VideoClip clip;
+        double playedUntil = 0;  // what was read before the damage plays first, near enough
     };
     const Case cases[] = {
         {"not a video", WholeFile(folder / "notes.mp4")},
         {"missing file", VideoClip{"gone", folder / "gone.mp4", 0, 1000}},
         {"empty range", VideoClip{"empty", ClipFile("sound.mp4"), 0, 0}},
         {"index lost to truncation", WholeFile(CutCopy(ClipFile("index-at-end.mp4"), folder / "a.mp4", 0.5))},
-        {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5))},
+        {"truncated in the middle", WholeFile(CutCopy(ClipFile("sound.mp4"), folder / "b.mp4", 0.5)), 1.0},  // of 3 s
         {"compressed bundle entry", DeflatedEntry(folder / "bundle.zip", ClipFile("sound.mp4"))},
         {"no picture track", WholeFile(ClipFile("sound-only.mp4"))},
     };
@@ -322,7 +357,12 @@ TEST_F(VideoPlayerTest, ABrokenClipRaisesTheErrorEventAndNeverHangs) {
         ends = 0;
         player->SetClip(c.clip);
         player->Play();
-        ASSERT_TRUE(RunUntil([&] { return !errors.empty() || ends > 0; })) << "no error within the time limit";
+        double lastPicture = 0;
+        ASSERT_TRUE(RunUntil([&] {
+            if (image->Shown()) lastPicture = std::max(lastPicture, image->Shown()->Seconds());
+            return !errors.empty() || ends > 0;
+        })) << "no error within the time limit";
+        EXPECT_GE(lastPicture, c.playedUntil);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(ends, 0);
         EXPECT_FALSE(player->IsPlaying());
@@ -366,6 +406,69 @@ TEST_F(VideoPlayerTest, RequestsWhilePreparingApplyOnceItIsPrepared) {
     EXPECT_EQ(prepared, 0) << "a stopped preparation completes nothing";
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_TRUE(errors.empty());
+}
+
+// The application goes to the background (the window minimised) and comes back: playing pauses
+// where it is, sound and all, and goes on from there one step a frame, without a jump. A clip the
+// child paused stays paused, and a return without a background (a second start's message) plays
+// nothing.
+TEST_F(VideoPlayerTest, TheBackgroundPausesPlayingAndTheReturnGoesOnFromThere) {
+    AudioOutput::Mixer().SetCapture(true);
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0.5 && image->Shown(); }));
+    Engine::ApplicationPause().Raise(true);
+    const double hiddenAt = player->Time();
+    Engine::RunFrame();
+    const double held = image->Shown()->Seconds();
+    AudioOutput::Mixer().ClearCaptured();
+    for (int frame = 0; frame < 30; ++frame) {
+        Engine::RunFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Time(), hiddenAt);
+    EXPECT_EQ(image->Shown()->Seconds(), held);
+    float loudest = 0;
+    for (float sample : AudioOutput::Mixer().Captured()) loudest = std::max(loudest, std::abs(sample));
+    EXPECT_EQ(loudest, 0.0f) << "silent in the background";
+
+    Engine::ApplicationPause().Raise(false);
+    for (int frame = 1; frame <= 20; ++frame) {
+        Engine::RunFrame();
+        ASSERT_NEAR(player->Time(), hiddenAt + frame * step, 1e-9) << "frame " << frame;
+        ASSERT_GE(image->Shown()->Seconds(), held);
+        ASSERT_LE(image->Shown()->Seconds(), player->Time() + 1e-6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(player->IsPlaying());
+
+    player->Pause();
+    Engine::ApplicationPause().Raise(true);
+    Engine::ApplicationPause().Raise(false);
+    Engine::RunFrames(5);
+    EXPECT_FALSE(player->IsPlaying()) << "paused by the child";
+    player->Play();
+    player->Pause();
+    Engine::ApplicationPause().Raise(false);
+    Engine::RunFrames(5);
+    EXPECT_FALSE(player->IsPlaying()) << "a return without a background";
+
+    // Asked to play while in the background (a song whose download ended meanwhile): it prepares,
+    // tells so once, and waits for the return to play; a second Play changes nothing.
+    prepared = 0;
+    Engine::ApplicationPause().Raise(true);
+    player->SetClip(WholeFile(ClipFile("silent.mp4")));
+    player->Play();
+    ASSERT_TRUE(RunUntil([&] { return prepared > 0; }));
+    player->Play();
+    Engine::RunFrames(10);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_EQ(player->Time(), 0.0);
+    Engine::ApplicationPause().Raise(false);
+    ASSERT_TRUE(RunUntil([&] { return player->Time() > 0; }));
+    EXPECT_TRUE(player->IsPlaying());
 }
 
 TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {

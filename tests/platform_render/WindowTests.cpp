@@ -94,6 +94,14 @@ TEST(WindowBackend, EventsBecomePlatformRecords) {
     text.type = SDL_TEXTINPUT;
     SDL_strlcpy(text.text.text, "안", sizeof(text.text.text));
     SDL_PushEvent(&text);
+    // Minimised (told twice, as a phone tells it once as a window and once as an application),
+    // then restored twice: one trip to the background and back.
+    for (Uint8 change : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_RESTORED}) {
+        SDL_Event windowEvent{};
+        windowEvent.type = SDL_WINDOWEVENT;
+        windowEvent.window.event = change;
+        SDL_PushEvent(&windowEvent);
+    }
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
@@ -101,8 +109,9 @@ TEST(WindowBackend, EventsBecomePlatformRecords) {
     const auto events = window.Value()->PollEvents(ReferenceToScreen::ForScreen(1280, 720));
     std::vector<PlatformEventKind> kinds;
     for (const PlatformEvent& e : events) kinds.push_back(e.kind);
-    const std::vector<PlatformEventKind> expected = {PlatformEventKind::KeyDown, PlatformEventKind::PointerDown,
-                                                     PlatformEventKind::TextInput, PlatformEventKind::Quit};
+    const std::vector<PlatformEventKind> expected = {PlatformEventKind::KeyDown,         PlatformEventKind::PointerDown,
+                                                     PlatformEventKind::TextInput,       PlatformEventKind::EnterBackground,
+                                                     PlatformEventKind::EnterForeground, PlatformEventKind::Quit};
     ASSERT_EQ(kinds, expected);
     EXPECT_EQ(events[0].key, Key::Escape);
     EXPECT_FLOAT_EQ(events[1].x, 640);

@@ -58,6 +58,7 @@ protected:
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, masterSchema, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);  // one write to disk for every row
         sqlite3_stmt* insert = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(db,
                                      "INSERT INTO songs (songs_mid, name, file_name, release_date, category, length, view_count, customize)"
@@ -82,6 +83,7 @@ protected:
             sqlite3_reset(insert);
         }
         sqlite3_finalize(insert);
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         Status loaded = MasterData::LoadFile(path);
         ASSERT_TRUE(loaded) << loaded.Error();

@@ -10,8 +10,12 @@
 #include "songs/FindContents.h"
 #include "songs/HashtagManager.h"
 #include "songs/MenuSwitch.h"
+#include "songs/MostViewedToggle.h"
 #include "songs/NewestToggle.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,13 +38,14 @@ const Names allNewestFirst = {"Cat song", "Bus song", star, "Dog song", byeol}; 
 
 class HashtagFilterTest : public CatalogueFixture {
 protected:
-    ThumbnailFactory& Build(const std::vector<SongRow>& rows, int newestCount = 12) {
+    ThumbnailFactory& Build(const std::vector<SongRow>& rows, int newestCount = 12, int mostViewedCount = 12) {
         LoadSongs(rows);
         ReadyManager();
         MarkInitialized();
         CatalogueScene::Build();
         FindObjectOfType<EmbededChecker>()->isEmbeded = false;
         FindObjectOfType<NewestToggle>()->numberOfSongs = newestCount;
+        FindObjectOfType<MostViewedToggle>()->numberOfSongs = mostViewedCount;
         Engine::RunFrame();
         return *FindObjectOfType<ThumbnailFactory>();
     }
@@ -126,6 +131,25 @@ TEST_F(HashtagFilterTest, EachFilterShowsItsSelection) {
     EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, "Bedtime");
 }
 
+// A short selection cuts a tie at its limit by table order; a song without a file still takes its
+// place in the count.
+TEST_F(HashtagFilterTest, AShortSelectionCutsTiesAtItsLimitInTableOrder) {
+    struct Case {
+        const char* filter;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"MostViewed", {"Dog song", byeol, "Cat song"}},  // 100 (no file), 9, 7, 5: Bus's 5 comes later
+        {"Newest", {"Cat song", "Bus song"}},             // 2025 (no file), 2024-03, 2024-02: the star's 2024-02 comes later
+    };
+    ThumbnailFactory& factory = Build(songs, 3, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ToggleNamed("Filters", c.filter).SetIsOn(true);
+        EXPECT_EQ(Visible(factory), c.visible);
+    }
+}
+
 TEST_F(HashtagFilterTest, NewSongBadgesMarkTheNewestInEveryView) {
     ThumbnailFactory& factory = Build(songs, 3);  // the newest three: the song without a file, Cat, Bus
     Names badged;
@@ -208,5 +232,57 @@ TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
     EXPECT_EQ(Visible(factory), Names{"Bus song"});
     FindObjectOfType<MenuSwitch>()->Switch();
     EXPECT_EQ(Visible(factory), before);
+}
+// Two songs of the same name: a search shows only the first card of that name, in creation order.
+TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
+    ThumbnailFactory& factory = Build({{1, "Twin", "twin-old", "2023-01-01"}, {2, "Twin", "twin-new", "2024-01-01"},
+                                       {3, "twin", "twin-lower", "2022-01-01"}});
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    FindObjectOfType<FindContents>()->OnSearch("TWIN");
+    EXPECT_EQ(Visible(factory), (Names{"Twin", "twin"}));
+    EXPECT_TRUE(ThumbnailOf(factory, "twin-old").Object().IsActiveSelf());
+    EXPECT_FALSE(ThumbnailOf(factory, "twin-new").Object().IsActiveSelf());
+}
+
+// A catalogue of 10,000 songs: every song with a file has its card; "All" lists them newest first
+// with equal dates in table order; a hashtag, a search and the new-song badges find theirs.
+TEST_F(HashtagFilterTest, TenThousandSongs) {
+    std::vector<SongRow> rows;
+    for (int i = 1; i <= 10000; ++i) {
+        std::optional<std::string> file = i % 10 == 0 ? std::nullopt : std::optional(fmt::format("song{}", i));
+        rows.push_back({i, fmt::format("Song {}", i), file, fmt::format("2024-{:02}-{:02}", i % 12 + 1, i % 28 + 1),
+                        fmt::format("Tag {}", i % 40), i % 97});
+    }
+    std::vector<SongRow> newestFirst = rows;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(),
+                     [](const SongRow& a, const SongRow& b) { return a.releaseDate > b.releaseDate; });
+    auto namesOf = [&](auto&& keep) {
+        Names names;
+        for (const SongRow& row : newestFirst)
+            if (row.fileName && keep(row)) names.push_back(row.name);
+        return names;
+    };
+
+    ThumbnailFactory& factory = Build(rows);
+    EXPECT_EQ(factory.Thumbnails().size(), 9000u);
+    EXPECT_EQ(FindObjectOfType<HashtagManager>()->Hashtags().size(), 41u);
+    EXPECT_EQ(Visible(factory), namesOf([](const SongRow&) { return true; }));
+    Names badged;
+    for (VideoThumbnail* thumbnail : factory.Thumbnails())
+        if (thumbnail->NewImage()->IsActiveSelf()) badged.push_back(thumbnail->Object().name);
+    std::sort(badged.begin(), badged.end());
+    Names newestTwelve;
+    for (std::size_t i = 0; i < 12; ++i)
+        if (newestFirst[i].fileName) newestTwelve.push_back(newestFirst[i].name);
+    std::sort(newestTwelve.begin(), newestTwelve.end());
+    EXPECT_EQ(badged, newestTwelve);
+
+    ToggleNamed("HashtagPanel", "Tag 7").SetIsOn(true);
+    EXPECT_EQ(Visible(factory), namesOf([](const SongRow& row) { return row.category == "Tag 7"; }));
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    FindObjectOfType<FindContents>()->OnSearch("song 1234");
+    EXPECT_EQ(Visible(factory), Names{"Song 1234"});
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "songs/VideoFader.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 class SongPlayerTest : public PlayerFixture {};
@@ -176,6 +177,51 @@ TEST_F(SongPlayerTest, ASongWithoutALoadedBundleChangesNothing) {
     EXPECT_FALSE(Video().Clip().has_value());
     EXPECT_TRUE(CatalogueShown());
     EXPECT_FALSE(PlayerShown());
+}
+
+// A song whose clip cannot be played never leaves the child on a still or black picture: one that
+// cannot be opened leaves the catalogue as it was; one that breaks off once shown returns to it
+// with the controls hidden, as its end would.
+TEST_F(SongPlayerTest, ABrokenClipLeavesOrReturnsToTheCatalogue) {
+    const std::string three = ReadAll(Clip("three-seconds.mp4"));
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool shown;  // prepared, before it breaks off
+    } cases[] = {
+        {"not a video", "These are notes, not a video.\n", false},
+        {"truncated in the middle", three.substr(0, three.size() / 2), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path clip = folder / "broken.mp4";
+        std::ofstream(clip, std::ios::binary).write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+        LoadSong("broken", clip.string());
+        int errors = 0;
+        const HandlerId counting = Video().errorReceived.Add([&errors](VideoPlayer*, const std::string&) { ++errors; });
+        bool shown = false;
+        player.setter->SetVideoAndPlay("broken", "Broken");
+        ASSERT_TRUE(RunUntil([&] {
+            if (PlayerShown() && !shown) {
+                shown = true;
+                Controls().AnimateUI(true);
+            }
+            return errors > 0;
+        }));
+        EXPECT_EQ(shown, c.shown);
+        Engine::RunFrames(30);
+        EXPECT_TRUE(CatalogueShown());
+        EXPECT_FALSE(PlayerShown());
+        EXPECT_FALSE(Controls().IsUiOn());
+        EXPECT_FALSE(Video().IsPlaying());
+        EXPECT_EQ(errors, 1);
+        Video().errorReceived.Remove(counting);
+    }
+    // The next song plays as ever.
+    LoadSong("songa", "one-second.mp4");
+    player.setter->SetVideoAndPlay("songa", "Song A");
+    ASSERT_TRUE(RunUntilPlaying());
+    EXPECT_TRUE(PlayerShown());
 }
 
 TEST_F(SongPlayerTest, TappingThePlayingSongAgainStartsItFromTheBeginning) {

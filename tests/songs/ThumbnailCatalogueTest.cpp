@@ -73,23 +73,26 @@ TEST_F(ThumbnailCatalogueTest, SmallAndUnreadyCatalogues) {
     struct Case {
         const char* what;
         std::vector<SongRow> songs;
-        bool ready;
+        bool bundlesReady;
+        bool masterDataLoaded;
         std::size_t cards;
         int loadedCalls;
     };
     const std::vector<Case> cases = {
-        {"no songs", {}, true, 0, 1},
-        {"one song", {{1, "Solo", "solo"}}, true, 1, 1},
-        {"only songs without files", {{1, "A", std::nullopt}, {2, "B", ""}}, true, 0, 1},
-        {"opened before the bundle manager is ready", {{1, "Solo", "solo"}}, false, 0, 0},
+        {"no songs", {}, true, true, 0, 1},
+        {"one song", {{1, "Solo", "solo"}}, true, true, 1, 1},
+        {"only songs without files", {{1, "A", std::nullopt}, {2, "B", ""}}, true, true, 0, 1},
+        {"opened before the bundle manager is ready", {{1, "Solo", "solo"}}, false, true, 0, 0},
+        {"opened before the master data is loaded", {{1, "Solo", "solo"}}, true, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine::Reset();
         AssetBundleManagerInitializer::ResetForTesting();
         LoadSongs(c.songs);
+        MasterDataLoader::IsLoaded = c.masterDataLoaded;
         CreateManager(true);
-        if (c.ready) MarkInitialized();
+        if (c.bundlesReady) MarkInitialized();
         int loadedCalls = 0;
         ThumbnailFactory::OnLoaded.Add([&loadedCalls] { ++loadedCalls; });
         ThumbnailFactory& factory = BuildCatalogue();

@@ -41,10 +41,19 @@ bool Engine::RunUntil(const std::function<bool()>& predicate, int frameLimit) {
 
 HandlerId Engine::AddHook(FramePhase phase, std::function<void()> hook) { return Hooks(phase).Add(std::move(hook)); }
 
+namespace {
+bool inBackground = false;
+}  // namespace
+
 Event<bool>& Engine::ApplicationPause() {
     static Event<bool> pause;
+    // Added first, so every other handler already sees the new state.
+    static const HandlerId tracking = pause.Add([](bool paused) { inBackground = paused; });
+    (void)tracking;
     return pause;
 }
+
+bool Engine::InBackground() { return inBackground; }
 
 void Engine::RemoveHook(FramePhase phase, HandlerId id) { Hooks(phase).Remove(id); }
 
@@ -54,4 +63,5 @@ void Engine::Reset() {
     Lifecycle::Reset();
     Time::Reset();
     Input::Reset();
+    inBackground = false;
 }

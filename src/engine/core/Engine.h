@@ -22,6 +22,8 @@ public:
     static HandlerId AddHook(FramePhase phase, std::function<void()> hook);
     // Raised with true when the application goes to the background, false when it comes back.
     static Event<bool>& ApplicationPause();
+    // Between a pause raised with true and the next one raised with false.
+    static bool InBackground();
     static void RemoveHook(FramePhase phase, HandlerId id);
 
     // Drops every scene, object and task, and resets time and input (tests).

@@ -1,10 +1,12 @@
 #include "engine/media/VideoPlayer.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
 
 #include <algorithm>
+#include <utility>
 
 void VideoPlayer::SetClip(std::optional<VideoClip> value) {
     Stop();
@@ -32,6 +34,11 @@ void VideoPlayer::Prepare() {
 
 void VideoPlayer::Play() {
     if (!clip) return;
+    if (Engine::InBackground()) {
+        playOnReturn = true;
+        if (!decoder) Prepare();
+        return;
+    }
     if (!prepared) {
         playWhenPrepared = true;
         Prepare();
@@ -44,7 +51,7 @@ void VideoPlayer::Play() {
 }
 
 void VideoPlayer::Pause() {
-    playWhenPrepared = false;
+    playWhenPrepared = playOnReturn = false;
     if (!playing) return;
     playing = false;
     StopSound();
@@ -60,6 +67,7 @@ void VideoPlayer::Stop() {
     time = 0;
     pendingSeek.reset();
     prepared = playing = playWhenPrepared = preparedEventDue = ended = frameShownSinceSeek = clockRunning = false;
+    playOnReturn = false;
 }
 
 void VideoPlayer::SetTime(double seconds) {
@@ -172,7 +180,22 @@ void VideoPlayer::CheckEnd() {
     loopPointReached.Raise(this);
 }
 
-void VideoPlayer::OnDisable() { Stop(); }
+void VideoPlayer::OnApplicationPause(bool paused) {
+    if (paused) {
+        const bool wasPlaying = playing || playWhenPrepared || playOnReturn;
+        Pause();
+        playOnReturn = wasPlaying;
+    } else if (std::exchange(playOnReturn, false)) {
+        Play();
+    }
+}
+
+void VideoPlayer::OnEnable() { pauseHandler = Engine::ApplicationPause().Add(this, &VideoPlayer::OnApplicationPause); }
+
+void VideoPlayer::OnDisable() {
+    Engine::ApplicationPause().Remove(pauseHandler);
+    Stop();
+}
 
 void VideoPlayer::OnDestroy() { Stop(); }
 

@@ -13,6 +13,9 @@
 //
 // Events are raised on the main thread, in the player's update: prepared, end of clip (once per
 // playthrough), error (a clip that cannot be opened or read to its end; playback stops).
+//
+// While the application is in the background (a minimised window) nothing plays: playing pauses
+// where it is and goes on from there on the return, and a Play asked for meanwhile waits for it.
 
 #include "engine/assets/VideoClip.h"
 #include "engine/core/Component.h"
@@ -58,6 +61,7 @@ public:
     int Height() const { return info.height; }
 
     void Update() override;
+    void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
     void Describe(nlohmann::ordered_json& out) const override;
@@ -71,6 +75,7 @@ private:
     void CheckEnd();
     void StartSound();
     void StopSound();
+    void OnApplicationPause(bool paused);
 
     std::optional<VideoClip> clip;
     std::unique_ptr<VideoDecoder> decoder;
@@ -87,4 +92,6 @@ private:
     bool failed = false;
     bool frameShownSinceSeek = false;
     bool clockRunning = false;  // false from preparing or a seek until enough is decoded
+    bool playOnReturn = false;  // playing, or asked to play, when the application left the foreground
+    HandlerId pauseHandler = 0;
 };
