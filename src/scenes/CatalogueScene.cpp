@@ -343,10 +343,6 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     favorites.resetFromStart = [row] {
         if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
     };
-    WeakRef<FavoriteToggle> favoritesRef = &favorites;
-    ThumbnailFactory::OnLoaded.Add([favoritesRef] {
-        if (FavoriteToggle* f = favoritesRef.Get()) f->Initialize();
-    });
 
     auto& groupsObject = SceneObject::Create("SwitchToggles");
     auto& groups = groupsObject.AddComponent<SwitchToggles>();
