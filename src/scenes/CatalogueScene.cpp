@@ -1,5 +1,6 @@
 #include "scenes/CatalogueScene.h"
 
+#include "app/CommonExtension.h"
 #include "app/UnloadLoadingImage.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
@@ -15,6 +16,7 @@
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/InputField.h"
+#include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
 #include "songs/AtlasLoader.h"
 #include "songs/CustomizeToggle.h"
@@ -189,6 +191,20 @@ void AddFavouritesPopups(SceneObject& canvas) {
     popupsObject.SetActive(true);
 }
 
+// The grown-ups' word on their button, in the interface language: the text table's when it has
+// the key, else this scene's own.
+std::string ParentsLabel() {
+    constexpr const char* key = "PARENTS_BUTTON";
+    const std::string text = CommonExtension::ToLocalizedText(key);
+    if (!text.empty() && text != key) return text;
+    switch (LocalizedTextManager::Language()) {
+        case LocalizedTextManager::Korean: return "보호자";
+        case LocalizedTextManager::Spanish: return "Padres";
+        case LocalizedTextManager::ChineseSimplified: return "家长";
+        default: return "Parents";  // English and French
+    }
+}
+
 // The way out for grown-ups, behind the kid lock, in a corner away from the row.
 void AddParentsButton(SceneObject& canvas) {
     RectTransform* rect = nullptr;
@@ -201,7 +217,7 @@ void AddParentsButton(SceneObject& canvas) {
     RectTransform* labelRect = nullptr;
     Text& label = Label("Label", parents, 28, TextAnchor::MiddleCenter, labelRect);
     labelRect->Stretch(8, 0, 8, 0);
-    label.text = "Parents";
+    label.text = ParentsLabel();
     parents.AddComponent<ShowKidsLock>();
 }
 

@@ -443,8 +443,10 @@ TEST_F(CatalogueWalkTest, ScreenshotsInEnglishAndKorean) {
         const char* folder;
         int sysLang;
         const char* hint;
+        const char* parents;
     };
-    for (const Language& language : {Language{"english", english, "For grown-ups"}, Language{"korean", korean, "보호자"}}) {
+    for (const Language& language :
+         {Language{"english", english, "For grown-ups", "Parents"}, Language{"korean", korean, "보호자", "보호자"}}) {
         SCOPED_TRACE(language.folder);
         server->Query("UPDATE account SET sys_lang = " + std::to_string(language.sysLang) + " WHERE acc_id = 'demo'");
         fs::remove_all(folder / "data");
@@ -459,6 +461,7 @@ TEST_F(CatalogueWalkTest, ScreenshotsInEnglishAndKorean) {
         Click("IntroCanvas/TaptoStart");
         ReachTheCatalogue();
         EXPECT_EQ(State("AppManager", "AppManager")["language"], language.sysLang) << "the account's language";
+        EXPECT_EQ(State("Canvas/ParentsButton/Label", "Text")["text"], std::string(language.parents));
         Click("Canvas/SongMenu/HashtagSwitch");  // closed: the row with the chosen hashtag's image
         Frames(30);
         shoot("catalogue");
