@@ -116,7 +116,7 @@ void AddBadge(SceneObject& card, VideoThumbnail& thumbnail) {
 void AddOverlay(SceneObject& card, VideoThumbnail& thumbnail) {
     RectTransform* rect = nullptr;
     SceneObject& overlay = Node("DownloadProgress", &card, rect);
-    rect->Stretch();
+    rect->Stretch(0, 0, 0, titleHeight);  // the picture only: the title stays readable
     auto& image = overlay.AddComponent<Image>();
     image.color = overlayVeil;
     image.type = ImageType::Filled;
@@ -125,7 +125,7 @@ void AddOverlay(SceneObject& card, VideoThumbnail& thumbnail) {
     image.raycastTarget = false;  // the tap goes to the card beneath
     RectTransform* arrowRect = nullptr;
     Text& arrow = Label("Arrow", overlay, 72, TextAnchor::MiddleCenter, arrowRect);
-    arrowRect->Place({0.5f, 0.5f}, {0, -titleHeight / 2}, {120, 100});
+    arrowRect->Place({0.5f, 0.5f}, {0, 0}, {120, 100});
     arrow.text = "\u2B07";
     arrow.color = Color{1, 1, 1, 1};
     thumbnail.downloadProgressImage = &image;
@@ -315,7 +315,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
 
     // The hashtags have a line of their own under the buttons, between them and the row.
     const float panelWidth = RectTransform::referenceWidth - 80;
-    const float panelTop = menuTop + menuButton + 14;
+    const float panelTop = menuTop + menuButton + 34;  // clear of the caption under the filters
     SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
     SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
     for (const std::string& hashtag : HashtagTexts()) {
@@ -324,10 +324,14 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
         pill.GetComponent<RectTransform>()->sizeDelta.x = hashtagWidth;
         RectTransform* imageRect = nullptr;
         SceneObject& small = Node(hashtag, &collapsed, imageRect);
-        imageRect->sizeDelta = {menuButton * 0.5f, menuButton * 0.5f};
-        auto& dot = small.AddComponent<Image>();
-        dot.color = hashtagFace;
-        dot.cornerRadius = menuButton * 0.25f;
+        imageRect->sizeDelta = {hashtagWidth * 0.6f, menuButton * 0.5f};
+        auto& chip = small.AddComponent<Image>();
+        chip.color = hashtagFace;
+        chip.cornerRadius = menuButton * 0.25f;
+        RectTransform* nameRect = nullptr;
+        Text& name = Label("Name", small, 22, TextAnchor::MiddleCenter, nameRect);  // which hashtag it stands for
+        nameRect->Stretch(8, 0, 8, 0);
+        name.text = "#" + hashtag;
         small.SetActive(false);
     }
     // Created before the filters, so it hears the thumbnails first.
@@ -467,6 +471,9 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
     titleRect->Stretch(10, 0, 10, 0);
     thumbnail.title = &title;
 
+    // Under the length, the badge and the heart, which stay bright over it.
+    AddOverlay(card, thumbnail);
+
     RectTransform* lengthRect = nullptr;
     Text& length = Label("Length", card, 24, TextAnchor::MiddleCenter, lengthRect);
     lengthRect->Place({1, 1}, {-8, -titleHeight - 8}, {86, 34});
@@ -475,7 +482,6 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
 
     AddBadge(card, thumbnail);
     AddHeart(card);
-    AddOverlay(card, thumbnail);
     return card;
 }
 
