@@ -96,6 +96,22 @@ TEST_F(DevServerTest, ServesFilesWithTheirLengthForGetAndHead) {
     EXPECT_EQ(alias->body, "bundle bytes");
 }
 
+// A limited rate still sends the whole file, and never faster than the rate allows.
+TEST_F(DevServerTest, ALimitedFileRateSendsTheWholeFileNoFasterThanTheRate) {
+    std::string bytes(48u << 10, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    WriteFile(root / "Desktop" / "slow", bytes);
+    server.SetFileRate(64u << 10);
+    const auto start = std::chrono::steady_clock::now();
+    auto get = client->Get("/Desktop/slow");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200);
+    EXPECT_EQ(get->body, bytes);
+    // 48 KiB at 64 KiB a second is three quarters of a second (a lower bound only).
+    EXPECT_GE(took, std::chrono::milliseconds(700));
+}
+
 TEST_F(DevServerTest, NeverServesAPathOutsideTheRoot) {
     const std::string absolute = (base / "outside" / "secret.txt").string();
     const std::vector<std::string> paths = {"/missing", "/Desktop", "/", "/../outside/secret.txt", "/Desktop/../../outside/secret.txt",

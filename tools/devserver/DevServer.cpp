@@ -13,6 +13,9 @@
 
 namespace {
 constexpr std::size_t ChunkBytes = 256u << 10;
+// A limited rate is kept a tenth of a second at a time.
+constexpr auto RateSlice = std::chrono::milliseconds(100);
+constexpr std::size_t SlicesPerSecond = 10;
 
 bool IsInside(const std::filesystem::path& root, const std::filesystem::path& path) {
     auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
@@ -58,7 +61,7 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
     if (error || !std::filesystem::is_directory(canonicalRoot))
         return Fail("cannot serve " + root.string() + ": not a folder");
     // httplib answers HEAD through the GET handlers and leaves the body out.
-    server->Get(R"(/.*)", [canonicalRoot](const httplib::Request& request, httplib::Response& response) {
+    server->Get(R"(/.*)", [canonicalRoot, rate = &fileRate](const httplib::Request& request, httplib::Response& response) {
         auto file = Resolve(canonicalRoot, request.path);
         if (!file) {
             response.status = 404;
@@ -75,14 +78,18 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
         }
         response.set_content_provider(
             static_cast<std::size_t>(size), ContentTypeOf(*file),
-            [stream, buffer = std::make_shared<std::vector<char>>(ChunkBytes)](std::size_t offset, std::size_t length,
-                                                                               httplib::DataSink& sink) {
+            [stream, rate, buffer = std::make_shared<std::vector<char>>(ChunkBytes)](std::size_t offset, std::size_t length,
+                                                                                     httplib::DataSink& sink) {
                 if (static_cast<std::size_t>(stream->tellg()) != offset) stream->seekg(static_cast<std::streamoff>(offset));
+                const std::size_t bytesPerSecond = rate->load();
                 std::size_t wanted = std::min(length, buffer->size());
+                if (bytesPerSecond > 0) wanted = std::min(wanted, std::max<std::size_t>(bytesPerSecond / SlicesPerSecond, 1));
                 stream->read(buffer->data(), static_cast<std::streamsize>(wanted));
                 std::size_t got = static_cast<std::size_t>(stream->gcount());
                 if (got == 0) return false;  // the file shrank under us: end the response short
-                return sink.write(buffer->data(), got);
+                if (!sink.write(buffer->data(), got)) return false;
+                if (bytesPerSecond > 0) std::this_thread::sleep_for(RateSlice);
+                return true;
             });
     });
     return {};

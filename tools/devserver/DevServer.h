@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -38,6 +39,9 @@ public:
     // How long a client may take to send a request's line and headers; a connection that has not
     // finished them by then is closed (10 s unless set). Call before Run.
     void SetHeaderDeadline(std::chrono::milliseconds deadline);
+    // Sends published files at most this many bytes a second, in tenths of a second, so a client's
+    // download progress can be watched on the loopback; 0 (the default) sends at full speed.
+    void SetFileRate(std::size_t bytesPerSecond) { fileRate = bytesPerSecond; }
 
     // Binds to 127.0.0.1:port (0 picks a free port) and returns the port bound.
     Result<int> Bind(int port);
@@ -56,4 +60,5 @@ private:
     std::unique_ptr<GuardedHttpServer> server;
     std::atomic<bool> running{false};  // Run is between its start and its end
     std::atomic<bool> stopped{false};
+    std::atomic<std::size_t> fileRate{0};
 };

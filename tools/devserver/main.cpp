@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--upgrade-required", options.upgradeRequired,
                  "Answer every version check with SYS_VERSION_UPGRADE_REQUIRED (1002)");
+    std::size_t fileRate = 0;
+    app.add_option("--file-rate", fileRate,
+                   "Send published files at most this many bytes a second (0: no limit), to watch downloads progress");
     CLI11_PARSE(app, argc, argv);
 
     auto store = AccountStore::Open(accounts);
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     server.RegisterProtocolRoutes(protocol);
+    server.SetFileRate(fileRate);
     auto bound = server.Bind(port);
     if (!bound) {
         std::fprintf(stderr, "songs-devserver: %s\n", bound.Error().c_str());
