@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -365,6 +366,9 @@ TEST_F(CatalogueWalkTest, HeartsChangeTheServersListAndThe21stIsRefused) {
 }
 
 TEST_F(CatalogueWalkTest, ATapOnASongNotStoredYetFetchesItAndTheNextTapPlaysIt) {
+    // Files at 512 KiB a second: a song's bundle takes more than a second, long enough to watch.
+    server = std::make_unique<DevServerProcess>(folder / "slow-server", std::vector<std::string>{"--file-rate", "524288"});
+    ASSERT_TRUE(server->IsRunning()) << server->StartError();
     Start();
     TapIntoTheCatalogue();
     std::vector<Card> cards = Row();
@@ -379,12 +383,14 @@ TEST_F(CatalogueWalkTest, ATapOnASongNotStoredYetFetchesItAndTheNextTapPlaysIt) 
 
     // The overlay only shrinks while the queue fetches the bundle, and is gone once it is loaded.
     std::vector<double> fills{1.0};
-    for (int frame = 0; frame < 600 && fills.back() > 0; ++frame) {
-        Frames(1);
+    for (int step = 0; step < 100 && fills.back() > 0; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the transfer goes on meanwhile
+        Frames(12);  // the overlay's pace: five updates a second at 60 frames a second
         fills.push_back(State(card, "VideoThumbnail")["fill"].get<double>());
     }
     EXPECT_EQ(fills.back(), 0.0);
     EXPECT_TRUE(std::is_sorted(fills.rbegin(), fills.rend())) << "never grows";
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](double fill) { return fill > 0 && fill < 1; })) << "shrinks on the way";
     bool stored = false;
     for (const auto& entry : fs::recursive_directory_iterator(folder / "data"))
         stored = stored || entry.path().filename().string().rfind(song.fileName + "_", 0) == 0;  // name and hash
