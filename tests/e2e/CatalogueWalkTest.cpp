@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,7 +64,6 @@ struct Card {
     std::string name;
     int songsMid = 0;
     std::string fileName;
-    bool isDownloaded = false;
     double fill = 0;
     bool heart = false;
     bool badge = false;
@@ -189,7 +189,6 @@ protected:
             card.name = object["name"];
             card.songsMid = (*thumbnail)["songsMid"];
             card.fileName = (*thumbnail)["fileName"];
-            card.isDownloaded = (*thumbnail)["isDownloaded"];
             card.fill = (*thumbnail)["fill"];
             if (const Json* heart = Child(object, "Heart")) card.heart = (*Component(*heart, "Toggle"))["isOn"];
             if (const Json* badge = Child(object, "New")) card.badge = (*badge)["active"];
@@ -232,7 +231,12 @@ TEST_F(CatalogueWalkTest, TheFirstIntroWaitsForATapAndOneAfterARestartGoesStraig
     ASSERT_TRUE(Active("IntroCanvas/Loading/LoadingBar"));
     EXPECT_FALSE(Active("IntroCanvas/TaptoStart")) << "no tap before everything is loaded";
     EXPECT_EQ(State("IntroManager", "IntroManager")["IsFirstRun"], true);
-    TapIntoTheCatalogue();
+    WaitState("IntroCanvas/Loading/LoadingBar", "Image", "fillAmount", 1.0);
+    Frames(3);
+    ASSERT_TRUE(Active("IntroCanvas/TaptoStart"));
+    Click("IntroCanvas/TaptoStart");
+    Do({{"cmd", "waitActive"}, {"path", "LoadingPopup/Panel"}, {"limit", 30}});  // the first run's loading popup
+    ReachTheCatalogue();
     EXPECT_EQ(SelectedHashtags(), std::set<std::string>{"All"});
     EXPECT_EQ(Names(Row()), Newest([](const Song&) { return true; })) << "every song with a video, newest first";
 
@@ -241,6 +245,7 @@ TEST_F(CatalogueWalkTest, TheFirstIntroWaitsForATapAndOneAfterARestartGoesStraig
     WaitState("IntroManager", "IntroManager", "IsFirstRun", false);
     EXPECT_TRUE(Active("IntroCanvas/ConnectLoading"));
     EXPECT_FALSE(Active("IntroCanvas/Loading"));
+    EXPECT_FALSE(Active("IntroCanvas/TaptoStart"));
     ReachTheCatalogue();
     EXPECT_EQ(Names(Row()), Newest([](const Song&) { return true; }));
 }
