@@ -1,5 +1,6 @@
 #include "scenes/CatalogueScene.h"
 
+#include "app/CommonExtension.h"
 #include "app/UnloadLoadingImage.h"
 #include "bundles/Resources.h"
 #include "engine/core/Camera.h"
@@ -16,6 +17,7 @@
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/InputField.h"
+#include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
 #include "songs/AtlasLoader.h"
 #include "songs/CustomizeToggle.h"
@@ -115,7 +117,7 @@ void AddBadge(SceneObject& card, VideoThumbnail& thumbnail) {
 void AddOverlay(SceneObject& card, VideoThumbnail& thumbnail) {
     RectTransform* rect = nullptr;
     SceneObject& overlay = Node("DownloadProgress", &card, rect);
-    rect->Stretch();
+    rect->Stretch(0, 0, 0, titleHeight);  // the picture only: the title stays readable
     auto& image = overlay.AddComponent<Image>();
     image.color = overlayVeil;
     image.type = ImageType::Filled;
@@ -124,7 +126,7 @@ void AddOverlay(SceneObject& card, VideoThumbnail& thumbnail) {
     image.raycastTarget = false;  // the tap goes to the card beneath
     RectTransform* arrowRect = nullptr;
     Text& arrow = Label("Arrow", overlay, 72, TextAnchor::MiddleCenter, arrowRect);
-    arrowRect->Place({0.5f, 0.5f}, {0, -titleHeight / 2}, {120, 100});
+    arrowRect->Place({0.5f, 0.5f}, {0, 0}, {120, 100});
     arrow.text = "\u2B07";
     arrow.color = Color{1, 1, 1, 1};
     thumbnail.downloadProgressImage = &image;
@@ -193,6 +195,20 @@ void AddFavouritesPopups(SceneObject& canvas) {
     popupsObject.SetActive(true);
 }
 
+// The grown-ups' word on their button, in the interface language: the text table's when it has
+// the key, else this scene's own.
+std::string ParentsLabel() {
+    constexpr const char* key = "PARENTS_BUTTON";
+    const std::string text = CommonExtension::ToLocalizedText(key);
+    if (!text.empty() && text != key) return text;
+    switch (LocalizedTextManager::Language()) {
+        case LocalizedTextManager::Korean: return "보호자";
+        case LocalizedTextManager::Spanish: return "Padres";
+        case LocalizedTextManager::ChineseSimplified: return "家长";
+        default: return "Parents";  // English and French
+    }
+}
+
 // The way out for grown-ups, behind the kid lock, in a corner away from the row.
 void AddParentsButton(SceneObject& canvas) {
     RectTransform* rect = nullptr;
@@ -205,7 +221,7 @@ void AddParentsButton(SceneObject& canvas) {
     RectTransform* labelRect = nullptr;
     Text& label = Label("Label", parents, 28, TextAnchor::MiddleCenter, labelRect);
     labelRect->Stretch(8, 0, 8, 0);
-    label.text = "Parents";
+    label.text = ParentsLabel();
     parents.AddComponent<ShowKidsLock>();
 }
 
@@ -303,7 +319,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
 
     // The hashtags have a line of their own under the buttons, between them and the row.
     const float panelWidth = RectTransform::referenceWidth - 80;
-    const float panelTop = menuTop + menuButton + 14;
+    const float panelTop = menuTop + menuButton + 34;  // clear of the caption under the filters
     SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
     SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
     for (const std::string& hashtag : HashtagTexts()) {
@@ -312,10 +328,14 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
         pill.GetComponent<RectTransform>()->sizeDelta.x = hashtagWidth;
         RectTransform* imageRect = nullptr;
         SceneObject& small = Node(hashtag, &collapsed, imageRect);
-        imageRect->sizeDelta = {menuButton * 0.5f, menuButton * 0.5f};
-        auto& dot = small.AddComponent<Image>();
-        dot.color = hashtagFace;
-        dot.cornerRadius = menuButton * 0.25f;
+        imageRect->sizeDelta = {hashtagWidth * 0.6f, menuButton * 0.5f};
+        auto& chip = small.AddComponent<Image>();
+        chip.color = hashtagFace;
+        chip.cornerRadius = menuButton * 0.25f;
+        RectTransform* nameRect = nullptr;
+        Text& name = Label("Name", small, 22, TextAnchor::MiddleCenter, nameRect);  // which hashtag it stands for
+        nameRect->Stretch(8, 0, 8, 0);
+        name.text = "#" + hashtag;
         small.SetActive(false);
     }
     // Created before the filters, so it hears the thumbnails first.
@@ -347,10 +367,6 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     favorites.resetFromStart = [row] {
         if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
     };
-    WeakRef<FavoriteToggle> favoritesRef = &favorites;
-    ThumbnailFactory::OnLoaded.Add([favoritesRef] {
-        if (FavoriteToggle* f = favoritesRef.Get()) f->Initialize();
-    });
 
     auto& groupsObject = SceneObject::Create("SwitchToggles");
     auto& groups = groupsObject.AddComponent<SwitchToggles>();
@@ -459,6 +475,9 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
     titleRect->Stretch(10, 0, 10, 0);
     thumbnail.title = &title;
 
+    // Under the length, the badge and the heart, which stay bright over it.
+    AddOverlay(card, thumbnail);
+
     RectTransform* lengthRect = nullptr;
     Text& length = Label("Length", card, 24, TextAnchor::MiddleCenter, lengthRect);
     lengthRect->Place({1, 1}, {-8, -titleHeight - 8}, {86, 34});
@@ -467,7 +486,6 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
 
     AddBadge(card, thumbnail);
     AddHeart(card);
-    AddOverlay(card, thumbnail);
     return card;
 }
 

@@ -2,12 +2,19 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Toggle.h"
+#include "songs/ThumbnailFactory.h"
 
 #include <nlohmann/json.hpp>
 
-void FavoriteToggle::OnCreate() { toggle = Object().GetComponent<Toggle>(); }
+// Subscribed in its creation step like the other filters, so in a scene built in one go it hears
+// the thumbnails after the hashtags have set up the rule that switches the other group off.
+void FavoriteToggle::OnCreate() {
+    toggle = Object().GetComponent<Toggle>();
+    ThumbnailFactory::OnLoaded.Add(this, &FavoriteToggle::Initialize);
+}
 
 void FavoriteToggle::OnDestroy() {
+    ThumbnailFactory::OnLoaded.Remove(this, &FavoriteToggle::Initialize);
     if (Toggle* own = toggle.Get(); own && initialized) own->onValueChanged.Remove(this, &FavoriteToggle::OnValueChanged);
 }
 

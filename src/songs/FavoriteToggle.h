@@ -30,7 +30,8 @@ public:
     void OnDestroy() override;
     void Describe(nlohmann::ordered_json& out) const override;
 
-    // Once, when the thumbnails are built: from then on turning the toggle on shows the favourites.
+    // Once, when the thumbnails are built (ThumbnailFactory::OnLoaded): from then on turning the
+    // toggle on shows the favourites.
     void Initialize();
     // The thumbnails the filter shows now, in creation order.
     std::vector<SceneObject*> Favorites() const;

@@ -57,25 +57,31 @@ SongsSession::SongsSession(const std::vector<std::string>& args, std::filesystem
 }
 
 SongsSession::~SongsSession() {
-    if (pid > 0) {
-        WriteAll(toSongs, R"({"cmd":"quit"})" "\n");
-        ::close(toSongs);
-        toSongs = -1;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int status = 0;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                Kill();
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    Quit();
     if (toSongs >= 0) ::close(toSongs);
     if (fromSongs >= 0) ::close(fromSongs);
 }
 
+int SongsSession::Quit() {
+    if (pid <= 0) return -1;
+    WriteAll(toSongs, R"({"cmd":"quit"})" "\n");
+    ::close(toSongs);
+    toSongs = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            Kill();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void SongsSession::Kill() {
+    if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -15,7 +15,6 @@ class SongsSession {
 public:
     // Starts `songs <args>`; its standard error goes to `errors`.
     SongsSession(const std::vector<std::string>& args, std::filesystem::path errors);
-    // Asks it to quit, and kills it when it has not ended a few seconds later.
     ~SongsSession();
     SongsSession(const SongsSession&) = delete;
     SongsSession& operator=(const SongsSession&) = delete;
@@ -24,6 +23,8 @@ public:
     // Sends one command and returns its answer. When the process ends, says something that is not
     // JSON, or takes longer than the limit, the answer is {"ok":false,"error":...} saying so.
     nlohmann::json Send(const nlohmann::json& command, int timeLimitSeconds = 60);
+    // Asks it to quit and waits; its exit code, or -1 when it had to be killed (or was not running).
+    int Quit();
     std::string StandardError() const;
 
 private:

@@ -7,6 +7,7 @@
 
 #include "app/AppManager.h"
 #include "engine/core/FindObjects.h"
+#include "engine/core/Lifecycle.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
 #include "masterdata/MasterData.h"
@@ -108,7 +109,11 @@ protected:
 
     // Builds the catalogue scene's contents and runs its first frame (the thumbnails are built).
     ThumbnailFactory& BuildCatalogue(bool embedded = false) {
-        CatalogueScene::Build();
+        {
+            // As a scene load builds it: every creation step waits until the whole scene is built.
+            Lifecycle::Deferral deferral;
+            CatalogueScene::Build();
+        }
         FindObjectOfType<EmbededChecker>()->isEmbeded = embedded;
         Engine::RunFrame();
         return *FindObjectOfType<ThumbnailFactory>();

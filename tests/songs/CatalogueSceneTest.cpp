@@ -174,6 +174,18 @@ TEST_F(CatalogueSceneTest, HeartsReachTheStoreAndThe21stFavouriteShowsTheLimit) 
     EXPECT_EQ(popup->GetComponent<OkPopup>()->text->text, "You can't add more than 20 songs in Favorites.");
 }
 
+// The favourites filter among the filter pictures shows the songs whose heart is on.
+TEST_F(CatalogueSceneTest, TheFavouritesFilterShowsTheHeartedSongs) {
+    ThumbnailFactory& factory =
+        ShownCatalogue({{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}, {3, "C", "c", "2024-01-01"}});
+    appManager->useWebServer = false;
+    FavoritesSaver::AddOnce(appManager->Object());
+    Click(CardPath("B") + "/Heart");
+    Click(CardPath("C") + "/Heart");
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"}));
+}
+
 // The parents' button opens the kid lock.
 TEST_F(CatalogueSceneTest, TheParentsButtonOpensTheKidLock) {
     RegisterPopupScenes();
