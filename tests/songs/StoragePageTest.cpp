@@ -5,6 +5,7 @@
 
 #include "CatalogueFixture.h"
 
+#include "app/CommonExtension.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/media/VideoPlayer.h"
@@ -266,6 +267,10 @@ TEST_F(StoragePageTest, AnEmptyStoreSaysSo) {
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Shown(page + "/List/Empty"));
     EXPECT_EQ(TextAt(page + "/List/Empty"), "No songs are stored on this device.");
+    CommonExtension::SetTextLookup([](const std::string& key) { return key == "STORAGE_EMPTY" ? "Rien ici" : key; });
+    Storage().Refresh();
+    EXPECT_EQ(TextAt(page + "/List/Empty"), "Rien ici") << "the text table's text wins";
+    LocalizedTextManager::Install();
     EXPECT_EQ(TextAt(page + "/Used"), "Songs use 0.0 MB");
     EXPECT_FALSE(AutomationServer::FindByPath(page + "/DeleteAllButton")->GetComponent<Button>()->interactable);
     Storage().AskDeleteAll();
