@@ -91,6 +91,7 @@ void AddHeader(SceneObject& page, StoragePage& storage) {
     backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
     Face(back, pill, backSize / 2);
     storage.closeButton = &back.AddComponent<Button>();
+    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the page too
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
     arrowRect->Stretch();
@@ -200,8 +201,6 @@ StoragePage& Build(Button& openButton, ThumbnailFactory& factory, VideoSetter* p
     storage.page = &page;
     AddHeader(page, storage);
     AddList(page, storage);
-    auto& back = page.AddComponent<BackButtonKeyBinding>();
-    back.button = storage.closeButton;
     AddPopups(root, storage);
 
     storage.rowTemplate = [](SceneObject* parent) -> SceneObject& { return Row(parent); };

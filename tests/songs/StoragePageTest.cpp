@@ -8,6 +8,7 @@
 #include "app/CommonExtension.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
+#include "engine/core/Input.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Renderer.h"
@@ -149,8 +150,12 @@ TEST_F(StoragePageTest, TheListAndTotalsMatchTheStoredFiles) {
         {0, "0.0 MB"}, {5, "0.1 MB"}, {(1 << 20) * 12 + (1 << 19), "12.5 MB"}, {std::int64_t(3) << 30, "3.0 GB"}};
     for (const auto& [bytes, text] : sizes) EXPECT_EQ(StoragePage::SizeText(bytes), text) << bytes;
 
-    Click(page + "/CloseButton");
+    Input::PressKey(KeyCode::Escape);  // the back key closes the page
+    Engine::RunFrame();
+    Input::ReleaseKey(KeyCode::Escape);
+    Engine::RunFrame();
     EXPECT_FALSE(Shown(page));
+    EXPECT_EQ(FilesIn(AssetData()).size(), 2u) << "closing deletes nothing";
 }
 
 // "Delete" removes that song's stored file alone; its card is covered again at once, and the next
