@@ -86,7 +86,7 @@ std::string StoragePage::BuiltInText(const std::string& key, int language) {
         {FreeKey, "Free space {0}", "남은 공간 {0}"},
         {DeleteKey, "Delete", "삭제"},
         {DeleteAllKey, "Delete all", "모두 삭제"},
-        {ConfirmKey, "Delete all songs from this device ({0})?\nThey can be downloaded again.",
+        {ConfirmKey, "Delete all songs ({0})?\nThey can be downloaded again.",
          "저장된 노래 {0}곡을 모두 삭제할까요?\n나중에 다시 받을 수 있어요."},
         {EmptyKey, "No songs are stored on this device.", "이 기기에 저장된 노래가 없어요."},
         {BusyKey, "Downloading", "받는 중"},

@@ -202,7 +202,7 @@ TEST_F(StoragePageTest, DeleteAllAsksFirstThenDeletesEverySong) {
 
     Click(page + "/DeleteAllButton");
     ASSERT_TRUE(Shown(yesNo));
-    EXPECT_EQ(TextAt(yesNo + "/Panel/Text"), "Delete all songs from this device (2)?\nThey can be downloaded again.");
+    EXPECT_EQ(TextAt(yesNo + "/Panel/Text"), "Delete all songs (2)?\nThey can be downloaded again.");
     Click(yesNo + "/Panel/ButtonGroup/NoButton");
     EXPECT_FALSE(Shown(yesNo));
     EXPECT_EQ(FilesIn(AssetData()).size(), 2u) << "no keeps every song";
@@ -239,7 +239,7 @@ TEST_F(StoragePageTest, SongsTheQueueOrThePlayerHoldAreNeverTorn) {
     const Status refused = Storage().DeleteSong("twinkle");
     EXPECT_FALSE(refused);
     Click(page + "/DeleteAllButton");
-    EXPECT_EQ(TextAt(yesNo + "/Panel/Text"), "Delete all songs from this device (1)?\nThey can be downloaded again.");
+    EXPECT_EQ(TextAt(yesNo + "/Panel/Text"), "Delete all songs (1)?\nThey can be downloaded again.");
     Click(yesNo + "/Panel/ButtonGroup/YesButton");
     EXPECT_FALSE(fs::exists(StoredFile("hokey")));
     EXPECT_TRUE(fs::exists(StoredFile("twinkle"))) << "the busy song is left";
