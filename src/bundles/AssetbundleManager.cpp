@@ -339,6 +339,21 @@ bool AssetbundleManager::IsCached(const std::string& name) {
     return instance->assetbundleInfo->IsDownloaded(name, instance->HashOf(name));
 }
 
+std::optional<std::int64_t> AssetbundleManager::StoredSize(const std::string& name) {
+    if (!IsReady() || !instance->assetbundleInfo) return std::nullopt;
+    return instance->assetbundleInfo->StoredSize(name, instance->HashOf(name));
+}
+
+Status AssetbundleManager::DeleteStored(const std::string& name) {
+    if (!IsReady() || !instance->assetbundleInfo) return Fail("bundle " + name + " not deleted: the bundle manager is not ready");
+    if (!instance->isDone && hasDownloadList(name)) return Fail("bundle " + name + " not deleted: it is being downloaded");
+    UnloadAssetbundle(name);
+    if (!IsCached(name)) return {};
+    if (!instance->assetbundleInfo->ClearCachedVersion(name, instance->HashOf(name)))
+        return Fail("bundle " + name + " not deleted: its stored file could not be removed");
+    return {};
+}
+
 bool AssetbundleManager::IsLoadedBundle(const std::string& name) {
     if (!UseAssetbundle()) return true;
     return instance->assetBundles.contains(Lower(name));

@@ -23,12 +23,14 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Result.h"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,12 @@ public:
     static bool ClearCachedVersion(const std::string& name);
     // The current version is stored locally.
     static bool IsCached(const std::string& name);
+    // The bytes the stored current version takes; nothing when it is not stored.
+    static std::optional<std::int64_t> StoredSize(const std::string& name);
+    // Unloads the bundle and removes its stored current version, and nothing else. Refused while
+    // the running list has the bundle in it (its download or opening would be torn) and while the
+    // manager is not ready; removing a version that is not stored succeeds.
+    static Status DeleteStored(const std::string& name);
     // True when bundles are not in use; otherwise the lower-cased name is in the loaded table.
     static bool IsLoadedBundle(const std::string& name);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 
 namespace AssetbundleTasks {
 
@@ -32,6 +33,14 @@ HttpOptions TransferOptions() {
     // bundle to the disk before the rename would halve the download speed for no gain.
     options.durable = false;
     return options;
+}
+
+std::optional<std::int64_t> StoredFileSize(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(size);
 }
 
 Task DownloadBundleFile(std::string address, std::filesystem::path file, HttpOptions options,

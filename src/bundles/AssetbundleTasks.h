@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ Status CheckBundleName(std::string_view bundleName);
 // Transfer options of bundle requests: no overall time limit (large videos take their time), but
 // a transfer that receives nothing for the manager's stall time is aborted.
 HttpOptions TransferOptions();
+// The length of a stored regular file; nothing when there is none (or it cannot be read).
+std::optional<std::int64_t> StoredFileSize(const std::filesystem::path& file);
 
 // A transient download failure (see HttpRequest::FailedTransiently) is tried again this many
 // times, the first after `firstRetryDelay` of frame time and each next one after twice as long.

@@ -22,6 +22,13 @@ bool CacheAssetbundleInfo::IsDownloaded(const std::string& bundleName, const std
     return cache.IsCached(AssetbundleTasks::ServerAddress(bundleName), hash);
 }
 
+std::optional<std::int64_t> CacheAssetbundleInfo::StoredSize(const std::string& bundleName, const std::string& hash) {
+    if (!AssetbundleTasks::CheckBundleName(bundleName)) return std::nullopt;
+    auto path = cache.PathOf(AssetbundleTasks::ServerAddress(bundleName), hash);
+    if (!path) return std::nullopt;
+    return AssetbundleTasks::StoredFileSize(path.Value());
+}
+
 Task CacheAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::string hash) {
     auto operation = BeginDownload();
     if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) {

@@ -22,6 +22,7 @@ public:
     // Tested against the same address the download uses (lower-cased name), so a bundle asked for
     // as "MasterData" is found after its download.
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+    std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) override;
 
 private:
     // Opens the cached version, checking it against its hash the first time in a run; a file that

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The state of one strategy operation.
@@ -59,6 +60,8 @@ public:
                                       std::shared_ptr<AssetbundleOperation> into) = 0;
     // A copy of that version is stored.
     virtual bool IsDownloaded(const std::string& bundleName, const std::string& hash) = 0;
+    // The bytes the stored copy of that version takes; nothing when none is stored.
+    virtual std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) = 0;
 
 protected:
     // Starts a fresh download record for the properties to read.

@@ -40,6 +40,11 @@ bool LocalStorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, co
     return fs::is_regular_file(FileOf(bundleName), error);
 }
 
+std::optional<std::int64_t> LocalStorageAssetbundleInfo::StoredSize(const std::string& bundleName, const std::string&) {
+    if (!AssetbundleTasks::CheckBundleName(bundleName)) return std::nullopt;
+    return AssetbundleTasks::StoredFileSize(FileOf(bundleName));
+}
+
 Task LocalStorageAssetbundleInfo::DownloadAssetbundle(std::string bundleName, std::string hash) {
     auto operation = BeginDownload();
     if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) {

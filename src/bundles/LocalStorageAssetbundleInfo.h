@@ -29,6 +29,7 @@ public:
     Task CheckAssetbundleSize(std::string bundleName, std::string hash,
                               std::shared_ptr<AssetbundleOperation> into) override;
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+    std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) override;
 
     Task LoadAsset(std::string bundleName, std::string hash);
 

@@ -58,6 +58,12 @@ bool StorageAssetbundleInfo::IsDownloaded(const std::string& bundleName, const s
     return path && fs::is_regular_file(path.Value(), error);
 }
 
+std::optional<std::int64_t> StorageAssetbundleInfo::StoredSize(const std::string& bundleName, const std::string& hash) {
+    auto path = PathOf(bundleName, hash);
+    if (!path) return std::nullopt;
+    return AssetbundleTasks::StoredFileSize(path.Value());
+}
+
 void StorageAssetbundleInfo::DeleteAsset(const std::string& bundleName, const std::string& resumableHash) {
     if (!AssetbundleTasks::CheckBundleName(bundleName)) return;
     const std::string resumable = Lower(bundleName) + "_" + resumableHash + ".tmp-";

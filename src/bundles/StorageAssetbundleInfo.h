@@ -32,6 +32,7 @@ public:
     Task CheckAssetbundleSize(std::string bundleName, std::string hash,
                               std::shared_ptr<AssetbundleOperation> into) override;
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+    std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) override;
 
     // Opens the stored version into the current download record, checking it against its hash the
     // first time in a run. A stored file that is not that version or not a readable bundle is

@@ -31,7 +31,9 @@
 #include "songs/SwitchToggles.h"
 #include "songs/EmbededChecker.h"
 #include "scenes/PopupScenes.h"
+#include "scenes/StoragePageLayout.h"
 #include "songs/PlayerCanvas.h"
+#include "songs/StoragePage.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
@@ -171,7 +173,7 @@ SceneObject& Row(SceneObject& canvas) {
 
 // The song player over the catalogue: a tap on a loaded card plays it, back returns to the row,
 // and autoplay follows the cards on screen.
-void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
+VideoSetter* AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
     auto& visible = factory.Object().AddComponent<VisibleThumbnails>();
     visible.factory = &factory;
     PlayerCanvasSettings settings;
@@ -180,7 +182,7 @@ void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
     // Built-in pictures: the play button says what a press does next.
     settings.playSprite = Resources::Load<Sprite>("Player/Play");
     settings.pauseSprite = Resources::Load<Sprite>("Player/Pause");
-    BuildPlayerCanvas(nullptr, settings);
+    return BuildPlayerCanvas(nullptr, settings).setter;
 }
 
 // The popups that say when the favourites filter's limit is reached (the filter is among the
@@ -209,20 +211,29 @@ std::string ParentsLabel() {
     }
 }
 
-// The way out for grown-ups, behind the kid lock, in a corner away from the row.
-void AddParentsButton(SceneObject& canvas) {
+constexpr Vector2 parentsButtonSize{150, 70};
+
+// A button for grown-ups, in the bottom corner away from the row; what it opens is behind the kid lock.
+Button& ParentsButton(const std::string& name, SceneObject& canvas, float fromRight, const std::string& text) {
     RectTransform* rect = nullptr;
-    SceneObject& parents = Node("ParentsButton", &canvas, rect);
-    rect->Place({1, 1}, {-rowPadding, -30}, {150, 70});
+    SceneObject& parents = Node(name, &canvas, rect);
+    rect->Place({1, 1}, {-fromRight, -30}, parentsButtonSize);
     auto& face = parents.AddComponent<Image>();
     face.color = Color{1, 1, 1, 0.8f};
-    face.cornerRadius = 35;
-    parents.AddComponent<Button>();
+    face.cornerRadius = parentsButtonSize.y / 2;
+    Button& button = parents.AddComponent<Button>();
     RectTransform* labelRect = nullptr;
     Text& label = Label("Label", parents, 28, TextAnchor::MiddleCenter, labelRect);
     labelRect->Stretch(8, 0, 8, 0);
-    label.text = ParentsLabel();
-    parents.AddComponent<ShowKidsLock>();
+    label.text = text;
+    return button;
+}
+
+// The way out for grown-ups, and beside it the page of the songs stored on this device.
+Button& AddParentsButtons(SceneObject& canvas) {
+    ParentsButton("ParentsButton", canvas, rowPadding, ParentsLabel()).Object().AddComponent<ShowKidsLock>();
+    return ParentsButton("StorageButton", canvas, rowPadding + parentsButtonSize.x + 20,
+                         StoragePage::LocalizedText(StoragePage::ButtonKey));
 }
 
 // ---- Hashtags, filters and search ------------------------------------------------------------
@@ -514,9 +525,10 @@ void Build() {
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
     AddHashtagsFiltersAndSearch(canvas, factory);
-    AddSongPlayer(catalogue, factory);
+    VideoSetter* player = AddSongPlayer(catalogue, factory);
     AddFavouritesPopups(canvas);
-    AddParentsButton(canvas);
+    Button& storageButton = AddParentsButtons(canvas);
+    StoragePageLayout::Build(storageButton, factory, player);
 }
 
 }  // namespace CatalogueScene

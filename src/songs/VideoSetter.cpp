@@ -105,6 +105,22 @@ void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {
     if (controller) controller->RetrievePlayerUI();
 }
 
+bool VideoSetter::HoldsSong(const std::string& fileName) const {
+    const VideoPlayer* player = videoPlayer.Get();
+    if (!player || !player->Clip() || fileName.empty()) return false;
+    return playingFileName == fileName || preparingFileName == fileName;
+}
+
+void VideoSetter::ReleaseSong() {
+    if (playerCanvas && playerCanvas->IsEnabled()) SwitchVideo(false, false);
+    if (VideoPlayer* player = videoPlayer.Get()) {
+        player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+        player->SetClip(std::nullopt);  // stops its decoder, which closes the file
+    }
+    playingFileName.clear();
+    preparingFileName.clear();
+}
+
 Task VideoSetter::Replay() {
     SwitchVideo(false, false);
     co_await EndOfFrame();

@@ -43,6 +43,12 @@ public:
     void SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName);
     void OnLoopPointReached(VideoPlayer* player);
 
+    // The player holds this song's clip (preparing, showing or stopped on it): its decoder may read
+    // the song's stored file.
+    bool HoldsSong(const std::string& fileName) const;
+    // Closes the player and lets go of its clip, so the song's stored file can go.
+    void ReleaseSong();
+
     // Every play request so far, oldest first (taps and autoplay; shown in the automation dump).
     const std::vector<PlayRequest>& Requests() const { return requests; }
     // The song chosen to follow, if any yet in this run.

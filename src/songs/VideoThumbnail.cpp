@@ -71,6 +71,12 @@ void VideoThumbnail::Initialize(const MasterInfoSongs& info) {
     SetOverlayFill(isDownloaded ? 0 : 1);
 }
 
+void VideoThumbnail::ShowNotStored() {
+    if (embededChecker && embededChecker->IsEmbeded()) return;  // shipped inside the application
+    isDownloaded = false;
+    SetOverlayFill(1);
+}
+
 void VideoThumbnail::GetSpriteFromAtlas() {
     auto* loader = FindObjectOfType<AtlasLoader>(IncludeInactive::Yes);
     if (!loader || !loader->Atlas()) return;

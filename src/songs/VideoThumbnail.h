@@ -49,6 +49,8 @@ public:
     void OnClickButton();
     void Download();
     void DownloadAndPlay();
+    // The song's stored copy was deleted: the card is covered again, so the next tap downloads it.
+    void ShowNotStored();
     void GetSpriteFromAtlas();
     void InitializeFavoriteToggle();
     Task ShowProgressForDownload();

@@ -1,6 +1,7 @@
 #include "engine/automation/AutomationServer.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Device.h"
@@ -64,6 +65,8 @@ TEST(AutomationServerTest, MembersOfTheWrongTypeOrOutOfRangeAreRefusedByName) {
         {R"({"cmd":"drag","path":"Nowhere","frames":18446744073709551615})", "frames"},
         {R"({"cmd":"device","freeMegabytes":1e300})", "freeMegabytes"},
         {R"({"cmd":"device","reachability":1})", "reachability"},
+        {R"({"cmd":"random","draws":[1,"2"]})", "draws"},
+        {R"({"cmd":"random","seed":-1})", "seed"},
     };
     for (const auto& c : cases) {
         const auto answer = Answer(server, c.line);
@@ -103,6 +106,20 @@ TEST(AutomationServerTest, DeviceAnswersWhatWasOpenedAndStarted) {
     EXPECT_EQ(after["launchedApplications"],
               nlohmann::json::parse(R"([{"identification":"com.example.launcher","argument":"Songs?Login"}])"));
     DeviceOverrides::Reset();
+}
+
+// A script puts the numbers it needs in front of the application (the kid lock's, say), or seeds
+// the stream for a run it can repeat.
+TEST(AutomationServerTest, RandomQueuesTheNextDrawsOrSeedsTheStream) {
+    AutomationServer server;
+    EXPECT_EQ(Answer(server, R"({"cmd":"random","draws":[4,0,7]})")["ok"], true);
+    EXPECT_EQ(Random::Range(0, 10), 4);
+    EXPECT_EQ(Random::Range(0, 10), 0);
+    EXPECT_EQ(Random::Range(0, 10), 7);
+    EXPECT_EQ(Answer(server, R"({"cmd":"random","seed":99})")["ok"], true);
+    const int first = Random::Range(0, 1000000);
+    Answer(server, R"({"cmd":"random","seed":99})");
+    EXPECT_EQ(Random::Range(0, 1000000), first) << "one seed, one stream";
 }
 
 namespace {

@@ -148,6 +148,62 @@ TEST_F(StorageStrategiesTest, TheEngineCacheFindsABundleAskedForInMixedCase) {
     EXPECT_FALSE(fs::exists(AssetData()));  // the storage strategy's folder is not made
 }
 
+// The storage page's query and deletion over both downloading strategies: the size is the stored
+// file's, deleting one song unloads it and removes its file alone, and a bundle the running list
+// is fetching is refused and arrives whole.
+TEST_F(StorageStrategiesTest, StoredSizesAndDeletingOneSongLeaveTheOtherFilesAlone) {
+    for (const bool engineCache : {false, true}) {
+        SCOPED_TRACE(engineCache ? "engine cache" : "storage folder");
+        Engine::Reset();
+        fs::remove_all(data);
+        StoredBundleOpening::ForgetVerified();
+        Serve("song_a", SongBundle("song_a", 100 << 10));
+        Serve("song_b", SongBundle("song_b", 30 << 10));
+        Served held(SongBundle("song_c", 20 << 10));
+        held.hold = true;
+        Serve("song_c", held);
+        PublishManifest();
+        AssetbundleManager& manager = CreateManager();
+        manager.useCacheStorage = engineCache;
+        const auto settings = Settings(BundleUri());
+        AssetbundleManager::Initialize(&settings);
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsReady(); }));
+        for (const char* name : {"song_a", "song_b"}) {
+            AssetbundleManager::StartDownloadAssetbundle(name, false);
+            ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+        }
+        const fs::path folder = engineCache ? data / "BundleCache" : AssetData();
+        const std::vector<std::string> before = FilesIn(folder);
+        ASSERT_EQ(before.size(), 2u);
+        std::int64_t onDisk = 0;
+        for (const std::string& file : before) onDisk += static_cast<std::int64_t>(fs::file_size(folder / file));
+        EXPECT_EQ(AssetbundleManager::StoredSize("song_a"), static_cast<std::int64_t>(SongBundle("song_a", 100 << 10).size()));
+        EXPECT_EQ(*AssetbundleManager::StoredSize("Song_B") + *AssetbundleManager::StoredSize("song_a"), onDisk);
+        EXPECT_EQ(AssetbundleManager::StoredSize("song_c"), std::nullopt) << "not stored";
+        EXPECT_EQ(AssetbundleManager::StoredSize("../song_a"), std::nullopt) << "an unsafe name";
+
+        const Status deleted = AssetbundleManager::DeleteStored("song_a");
+        ASSERT_TRUE(deleted) << deleted.Error();
+        EXPECT_FALSE(AssetbundleManager::IsLoadedBundle("song_a"));
+        EXPECT_FALSE(AssetbundleManager::IsCached("song_a"));
+        EXPECT_EQ(FilesIn(folder).size(), 1u) << "the other song's file stays";
+        EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song_b"));
+        EXPECT_TRUE(fs::exists(AssetbundleManager::ManifestFolder() / ManifestName)) << "the manifest stays";
+        EXPECT_TRUE(AssetbundleManager::DeleteStored("song_a")) << "deleting again finds nothing to do";
+
+        AssetbundleManager::StartDownloadAssetbundle("song_c", false);
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::DownloadBundleName() == "song_c"; }));
+        const Status refused = AssetbundleManager::DeleteStored("song_c");
+        EXPECT_FALSE(refused);
+        EXPECT_NE(refused.Error().find("being downloaded"), std::string::npos) << refused.Error();
+        released = true;
+        ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
+        released = false;
+        EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("song_c")) << AssetbundleManager::ErrorMessage();
+        EXPECT_EQ(AssetbundleManager::StoredSize("song_c"), static_cast<std::int64_t>(SongBundle("song_c", 20 << 10).size()));
+    }
+}
+
 namespace {
 class FakeBridge : public AndroidBridge {
 public:

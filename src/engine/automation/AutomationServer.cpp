@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/JsonReader.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -306,6 +307,16 @@ void AutomationServer::RegisterEngineCommands() {
         for (const auto& start : DeviceOverrides::LaunchedApplications())
             answer["launchedApplications"].push_back({{"identification", start.identification}, {"argument", start.argument}});
         return answer;
+    });
+    Register("random", [](const Json& command) -> Result<Json> {
+        std::uint32_t seed = 0;
+        std::vector<int> draws;
+        if (auto read = JsonReader(command, "").Read("seed", seed).Read("draws", draws).Finish(); !read)
+            return read.TakeFailure();
+        // Seeding drops queued numbers, so the seed goes first.
+        if (command.contains("seed")) Random::Seed(seed);
+        if (command.contains("draws")) Random::QueueDraws(std::move(draws));
+        return Json::object();
     });
     Register("click", [](const Json& command) -> Result<Json> {
         std::string path;

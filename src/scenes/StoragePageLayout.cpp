@@ -1,0 +1,215 @@
+#include "scenes/StoragePageLayout.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Canvas.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/RectMask.h"
+#include "engine/widgets/RectTransform.h"
+#include "engine/widgets/ScrollView.h"
+#include "engine/widgets/Text.h"
+#include "scenes/PopupScenes.h"
+#include "songs/StoragePage.h"
+#include "songs/ThumbnailFactory.h"
+#include "songs/VideoSetter.h"
+#include "ui/BackButtonKeyBinding.h"
+#include "ui/PopupManager.h"
+
+#include <string>
+
+namespace {
+constexpr Color pageFace{0.93f, 0.96f, 1.0f, 1};
+constexpr Color rowFace{1, 1, 1, 1};
+constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
+constexpr Color softInk{0.45f, 0.43f, 0.55f, 1};
+constexpr Color pill{1.0f, 0.85f, 0.4f, 1};
+constexpr Color deleteRed{0.9f, 0.3f, 0.3f, 1};
+constexpr Color noteOrange{1.0f, 0.7f, 0.25f, 1};
+constexpr Color white{1, 1, 1, 1};
+
+constexpr int pageOrder = 20;  // above the catalogue and the player, below the popup scenes
+constexpr float rowHeight = 104;
+constexpr float rowGap = 14;
+constexpr float listWidth = 1160;
+constexpr float listTop = 232;
+constexpr float backSize = 96;
+
+SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect) {
+    SceneObject& object = SceneObject::Create(name, parent);
+    rect = &object.AddComponent<RectTransform>();
+    return object;
+}
+
+Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor alignment, RectTransform*& rect) {
+    SceneObject& object = Node(name, &parent, rect);
+    Text& text = object.AddComponent<Text>();
+    text.fontSize = size;
+    text.alignment = alignment;
+    text.color = ink;
+    text.bestFit = true;
+    text.verticalOverflow = VerticalWrapMode::Truncate;
+    return text;
+}
+
+Image& Face(SceneObject& object, Color color, float radius) {
+    auto& image = object.AddComponent<Image>();
+    image.color = color;
+    image.cornerRadius = radius;
+    return image;
+}
+
+// A rounded button with a white label; the label's text is set by the page.
+Button& PillButton(const std::string& name, SceneObject& parent, Color color, float fontSize, Vector2 anchor,
+                   Vector2 position, Vector2 size) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, rect);
+    rect->Place(anchor, position, size);
+    Face(object, color, size.y / 2);
+    Button& button = object.AddComponent<Button>();
+    RectTransform* labelRect = nullptr;
+    Text& label = Label("Label", object, fontSize, TextAnchor::MiddleCenter, labelRect);
+    labelRect->Stretch(16, 0, 16, 0);
+    label.color = white;
+    return button;
+}
+
+// A pill of large type for one total.
+Text& Total(const std::string& name, SceneObject& parent, float x) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, rect);
+    rect->Place({0.5f, 0}, {x, 142}, {540, 70});
+    Face(object, pill, 35);
+    RectTransform* textRect = nullptr;
+    Text& text = Label("Text", object, 36, TextAnchor::MiddleCenter, textRect);
+    textRect->Stretch(20, 0, 20, 0);
+    return text;
+}
+
+void AddHeader(SceneObject& page, StoragePage& storage) {
+    RectTransform* backRect = nullptr;
+    SceneObject& back = Node("CloseButton", &page, backRect);
+    backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
+    Face(back, pill, backSize / 2);
+    storage.closeButton = &back.AddComponent<Button>();
+    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the page too
+    RectTransform* arrowRect = nullptr;
+    Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
+    arrowRect->Stretch();
+
+    RectTransform* titleRect = nullptr;
+    Text& title = Label("Title", page, 50, TextAnchor::MiddleCenter, titleRect);
+    titleRect->Place({0.5f, 0}, {0, 30}, {760, 84});
+    storage.titleText = &title;
+
+    storage.deleteAllButton = &PillButton("DeleteAllButton", page, deleteRed, 36, {1, 0}, {-24, 30}, {250, 84});
+
+    storage.usedText = &Total("Used", page, -285);
+    storage.freeText = &Total("Free", page, 285);
+}
+
+void AddList(SceneObject& page, StoragePage& storage) {
+    RectTransform* viewRect = nullptr;
+    SceneObject& view = Node("List", &page, viewRect);
+    viewRect->Place({0.5f, 0}, {0, listTop}, {listWidth, RectTransform::referenceHeight - listTop - 16});
+    auto& catcher = view.AddComponent<Image>();  // a drag between rows scrolls too
+    catcher.color = Color{1, 1, 1, 0};
+    view.AddComponent<RectMask>();
+    ScrollView& scroll = view.AddComponent<ScrollView>();
+    RectTransform* contentRect = nullptr;
+    SceneObject& content = Node("Content", &view, contentRect);
+    contentRect->anchorMin = {0, 0};
+    contentRect->anchorMax = {1, 0};
+    contentRect->pivot = {0.5f, 0};
+    contentRect->sizeDelta = {0, 0};
+    scroll.content = contentRect;
+    scroll.viewport = viewRect;
+    scroll.horizontal = false;
+    scroll.vertical = true;
+    storage.rowParent = &content;
+
+    RectTransform* emptyRect = nullptr;
+    Text& empty = Label("Empty", view, 40, TextAnchor::MiddleCenter, emptyRect);
+    emptyRect->Stretch(40, 40, 40, 40);
+    empty.color = softInk;
+    storage.emptyText = &empty;
+}
+
+void AddPopups(SceneObject& root, StoragePage& storage) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node("PopupManager", &root, rect);
+    rect->Stretch();
+    object.SetActive(false);  // the manager copies its template when it is created
+    auto& popups = object.AddComponent<PopupManager>();
+    popups.yesNoPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildYesNoPopup(parent); };
+    object.SetActive(true);
+    storage.popups = &popups;
+}
+}  // namespace
+
+namespace StoragePageLayout {
+
+SceneObject& Row(SceneObject* parent) {
+    RectTransform* rect = nullptr;
+    SceneObject& row = Node("Row", parent, rect);
+    rect->Place({0.5f, 0}, {0, 0}, {listWidth, rowHeight - rowGap});
+    Face(row, rowFace, 26);
+
+    RectTransform* noteRect = nullptr;
+    SceneObject& note = Node("Note", &row, noteRect);
+    noteRect->Place({0, 0.5f}, {16, 0}, {66, 66});
+    Face(note, noteOrange, 33).raycastTarget = false;
+    RectTransform* glyphRect = nullptr;
+    Text& glyph = Label("Picture", note, 40, TextAnchor::MiddleCenter, glyphRect);
+    glyphRect->Stretch();
+    glyph.text = "\u266A";
+    glyph.color = white;
+
+    RectTransform* titleRect = nullptr;
+    Label("Title", row, 40, TextAnchor::MiddleLeft, titleRect);
+    titleRect->Place({0, 0.5f}, {104, 0}, {620, 72});
+
+    RectTransform* sizeRect = nullptr;
+    Text& size = Label("Size", row, 38, TextAnchor::MiddleRight, sizeRect);
+    sizeRect->Place({1, 0.5f}, {-270, 0}, {190, 64});
+    size.color = softInk;
+
+    PillButton("DeleteButton", row, deleteRed, 36, {1, 0.5f}, {-16, 0}, {230, 72});
+
+    RectTransform* busyRect = nullptr;
+    SceneObject& busy = Node("Busy", &row, busyRect);
+    busyRect->Place({1, 0.5f}, {-16, 0}, {230, 72});
+    RectTransform* busyTextRect = nullptr;
+    Text& busyText = Label("Text", busy, 32, TextAnchor::MiddleCenter, busyTextRect);
+    busyTextRect->Stretch();
+    busyText.color = softInk;
+    busy.SetActive(false);
+    return row;
+}
+
+StoragePage& Build(Button& openButton, ThumbnailFactory& factory, VideoSetter* player) {
+    RectTransform* rootRect = nullptr;
+    SceneObject& root = Node("StoragePage", nullptr, rootRect);
+    rootRect->Stretch();
+    root.AddComponent<Canvas>().sortingOrder = pageOrder;
+    root.SetActive(false);  // the page's settings are in place before it is created
+    auto& storage = root.AddComponent<StoragePage>();
+
+    RectTransform* pageRect = nullptr;
+    SceneObject& page = Node("Page", &root, pageRect);
+    pageRect->Stretch();
+    Face(page, pageFace, 0);  // takes every press, so the row below is out of reach
+    storage.page = &page;
+    AddHeader(page, storage);
+    AddList(page, storage);
+    AddPopups(root, storage);
+
+    storage.rowTemplate = [](SceneObject* parent) -> SceneObject& { return Row(parent); };
+    storage.rowHeight = rowHeight;
+    storage.openButton = &openButton;
+    storage.thumbnailFactory = &factory;
+    storage.videoSetter = player;
+    root.SetActive(true);
+    return storage;
+}
+
+}  // namespace StoragePageLayout
