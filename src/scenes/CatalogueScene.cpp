@@ -167,12 +167,14 @@ SceneObject& Row(SceneObject& canvas) {
 }
 
 // The song player over the catalogue: a tap on a loaded card plays it, back returns to the row,
-// and autoplay follows the cards on screen.
-void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
+// and autoplay follows the cards on screen. While it plays the row is switched off altogether, so
+// thousands of hidden cards cost the frame nothing.
+void AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory, SceneObject& row) {
     auto& visible = factory.Object().AddComponent<VisibleThumbnails>();
     visible.factory = &factory;
     PlayerCanvasSettings settings;
     settings.mainMenuCanvas = &catalogue;
+    settings.coveredWhilePlaying = &row;
     settings.autoplaySongs = &visible;
     BuildPlayerCanvas(nullptr, settings);
 }
@@ -492,7 +494,7 @@ void Build() {
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
     AddHashtagsFiltersAndSearch(canvas, factory);
-    AddSongPlayer(catalogue, factory);
+    AddSongPlayer(catalogue, factory, *content.Parent());
     AddFavouritesPopups(canvas);
     AddParentsButton(canvas);
 }
