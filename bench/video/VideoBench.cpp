@@ -6,7 +6,9 @@
 //     build/default/bench/video/video_bench [--clip FILE]
 //
 // A second child of ours measures a seek to the middle (the first picture of the new place).
-// The clip is made once with ffmpeg into the benchmark's folder and reused.
+// The clip is encoded as the content pipeline encodes songs (a keyframe a second), made once with
+// ffmpeg into the benchmark's folder and reused; a copy with ffmpeg's default keyframe spacing
+// shows what that encoding saves a seek.
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
@@ -75,8 +77,9 @@ Usage Run(std::vector<std::string> args) {
     return usage;
 }
 
-// `keyframeEvery` in pictures; 0 leaves ffmpeg's default (250, about 8 s).
-bool MakeClip(const fs::path& clip, int keyframeEvery = 0) {
+// `keyframeEvery` in pictures: the frame rate, as the content pipeline encodes songs; 0 leaves
+// ffmpeg's default (250, about 8 s).
+bool MakeClip(const fs::path& clip, int keyframeEvery) {
     if (fs::exists(clip)) return true;
     std::printf("making %s (once)...\n", clip.c_str());
     std::fflush(stdout);
@@ -223,10 +226,10 @@ void Print(const char* name, const Usage& u) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--play") == 0) return Play(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--seek") == 0) return Seek(argv[2]);
-    fs::path clip = fs::path(argv[0]).parent_path() / "clip-1080p-30s.mp4";
+    fs::path clip = fs::path(argv[0]).parent_path() / "clip-1080p-30s-keyframe-1s.mp4";
     if (argc == 3 && std::strcmp(argv[1], "--clip") == 0) clip = argv[2];
-    const fs::path secondKeyframes = fs::path(argv[0]).parent_path() / "clip-1080p-30s-keyframe-1s.mp4";
-    if (!MakeClip(clip) || !MakeClip(secondKeyframes, 30)) {
+    const fs::path defaultKeyframes = fs::path(argv[0]).parent_path() / "clip-1080p-30s.mp4";
+    if (!MakeClip(clip, 30) || !MakeClip(defaultKeyframes, 0)) {
         std::fprintf(stderr, "cannot make the clip with ffmpeg\n");
         return 1;
     }
@@ -234,16 +237,16 @@ int main(int argc, char** argv) {
 
     std::string line;
     const Usage ours = RunOurs(self.c_str(), "--play", clip, line);
-    std::string seekLine, seekLine1s;
+    std::string seekLine, seekLineDefault;
     RunOurs(self.c_str(), "--seek", clip, seekLine);
-    RunOurs(self.c_str(), "--seek", secondKeyframes, seekLine1s);
+    RunOurs(self.c_str(), "--seek", defaultKeyframes, seekLineDefault);
     std::vector<std::string> mpv{"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=1280x720",
                                  "--autofit=1280x720", "--really-quiet", clip.string()};
     if (!std::getenv("DISPLAY")) mpv.insert(mpv.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
     const Usage mpvUsage = Run(mpv);
     const Usage decode = Run({"ffmpeg", "-v", "error", "-threads", "1", "-i", clip.string(), "-f", "null", "-"});
 
-    std::printf("30 s 1920x1080 30 fps H.264/AAC, shown at 1280x720\n");
+    std::printf("30 s 1920x1080 30 fps H.264/AAC (a keyframe a second), shown at 1280x720\n");
     Print("engine player (drawn)", ours);
     Print("mpv --vo=x11 --hwdec=no", mpvUsage);
     Print("ffmpeg -f null (1 thread)", decode);
@@ -252,8 +255,9 @@ int main(int argc, char** argv) {
     if (std::sscanf(line.c_str(), "%u %lf %lf", &frames, &firstMs, &p99) == 3)
         std::printf("pictures shown %u of 900, first picture after %.1f ms, picture to clock p99 %.1f ms\n", frames, firstMs, p99);
     if (!seekLine.empty())
-        std::printf("seek to the middle: first picture after %.1f ms (keyframes every 250 pictures), %.1f ms (every 30)\n",
-                    std::atof(seekLine.c_str()), std::atof(seekLine1s.c_str()));
+        std::printf("seek to the middle: first picture after %.1f ms (goal <= 150; with ffmpeg's default keyframe spacing, "
+                    "one every 250 pictures: %.1f ms)\n",
+                    std::atof(seekLine.c_str()), std::atof(seekLineDefault.c_str()));
     if (ours.ok && mpvUsage.ok)
         std::printf("CPU ours/mpv %.2f, peak memory ours/mpv %.2f\n", ours.cpuSeconds / mpvUsage.cpuSeconds,
                     ours.peakMegabytes / mpvUsage.peakMegabytes);

@@ -172,12 +172,14 @@ SceneObject& Row(SceneObject& canvas) {
 }
 
 // The song player over the catalogue: a tap on a loaded card plays it, back returns to the row,
-// and autoplay follows the cards on screen.
-VideoSetter* AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory) {
+// and autoplay follows the cards on screen. While it plays the row is switched off altogether, so
+// thousands of hidden cards cost the frame nothing.
+VideoSetter* AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory, SceneObject& row) {
     auto& visible = factory.Object().AddComponent<VisibleThumbnails>();
     visible.factory = &factory;
     PlayerCanvasSettings settings;
     settings.mainMenuCanvas = &catalogue;
+    settings.coveredWhilePlaying = &row;
     settings.autoplaySongs = &visible;
     // Built-in pictures: the play button says what a press does next.
     settings.playSprite = Resources::Load<Sprite>("Player/Play");
@@ -525,7 +527,7 @@ void Build() {
     factory.thumbnailParent = &content;
     factoryObject.SetActive(true);
     AddHashtagsFiltersAndSearch(canvas, factory);
-    VideoSetter* player = AddSongPlayer(catalogue, factory);
+    VideoSetter* player = AddSongPlayer(catalogue, factory, *content.Parent());
     AddFavouritesPopups(canvas);
     Button& storageButton = AddParentsButtons(canvas);
     StoragePageLayout::Build(storageButton, factory, player);

@@ -219,6 +219,7 @@ PlayerCanvas BuildPlayerCanvas(SceneObject* parent, const PlayerCanvasSettings& 
     parts.setter = &video.AddComponent<VideoSetter>();
     parts.setter->autoPlayToggle = parts.autoPlayToggle;
     parts.setter->mainMenuCanvs = settings.mainMenuCanvas;
+    parts.setter->coveredWhilePlaying = settings.coveredWhilePlaying;
     parts.setter->autoplaySongs = settings.autoplaySongs;
     video.AddComponent<VideoFader>();
     parts.touch = &touch.AddComponent<VideoTouch>();

@@ -21,6 +21,9 @@ class AutoplaySongs;
 
 struct PlayerCanvasSettings {
     Canvas* mainMenuCanvas = nullptr;        // the catalogue's canvas, switched off while a song plays
+    // The catalogue's bulk (its row of cards) under the full-screen player, deactivated while a song
+    // plays: a switched-off canvas draws nothing, but every frame would still walk and update it.
+    SceneObject* coveredWhilePlaying = nullptr;
     AutoplaySongs* autoplaySongs = nullptr;  // the catalogue's visible songs, for autoplay
     std::optional<Sprite> playSprite;        // the play button while paused
     std::optional<Sprite> pauseSprite;       // the play button while playing

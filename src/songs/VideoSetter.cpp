@@ -93,6 +93,7 @@ void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {
     if (videoImage) videoImage->SetEnabled(isOn);
     if (playerCanvas) playerCanvas->SetEnabled(isOn);
     if (mainMenuCanvs) mainMenuCanvs->SetEnabled(!isOn);
+    if (SceneObject* covered = coveredWhilePlaying.Get(); covered && covered->IsActiveSelf() == isOn) covered->SetActive(!isOn);
     if (animateUI && controller) controller->AnimateUI(isOn);
     if (VideoPlayer* player = videoPlayer.Get()) {
         if (isOn) {

@@ -30,6 +30,8 @@ public:
     // scene as the player and goes with it.
     WeakRef<Toggle> autoPlayToggle;
     WeakRef<Canvas> mainMenuCanvs;
+    // Deactivated while the player covers the screen (the objects keep their own active flags).
+    WeakRef<SceneObject> coveredWhilePlaying;
     AutoplaySongs* autoplaySongs = nullptr;
 
     void OnCreate() override;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -83,5 +85,34 @@ TEST(StoredBundleOpeningTest, TheFirstOpeningInARunChecksTheVersion) {
             EXPECT_NE(opening->Error().find(file.string()), std::string::npos) << opening->Error();
         }
     }
+    fs::remove_all(folder);
+}
+
+// The check reads on between frames, so a large stored bundle costs the disk's time rather than
+// a few milliseconds of reading per frame: once it has read the file, two steps open the bundle.
+// An opening dropped while it checks stops reading.
+TEST(StoredBundleOpeningTest, TheCheckReadsOnBetweenSteps) {
+    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-check-thread";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "song_bundle";
+    std::mt19937 random(11);
+    std::string video(24 << 20, '\0');
+    for (char& c : video) c = static_cast<char>(random());
+    ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}}));
+    const std::string hash = Xxh3::Hex(ReadAll(file));
+
+    StoredBundleOpening::ForgetVerified();
+    StoredBundleOpening::Start(file, hash).reset();  // dropped at once, while it reads
+    auto opening = StoredBundleOpening::Start(file, hash);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (opening->Progress() < 0.5f && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(opening->Progress(), 0.5f) << "the whole file was read with no step taken";
+    int steps = 1;
+    while (!opening->Step()) ++steps;
+    EXPECT_LE(steps, 2);
+    EXPECT_TRUE(opening->GetBundle()) << opening->Error();
+    EXPECT_FALSE(opening->Mismatch());
     fs::remove_all(folder);
 }

@@ -99,6 +99,9 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     ASSERT_TRUE(RunUntil([] { return Player().IsPlaying() && Player().Time() > 0; }));
     EXPECT_TRUE(PlayerShown());
     EXPECT_FALSE(CatalogueShown()) << "the hidden catalogue takes no taps and draws nothing";
+    EXPECT_FALSE(Shown("Canvas/Scroll View")) << "the covered row is switched off: no frame walks or updates its cards";
+    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size())
+        << "autoplay still sees the row's cards";
     const VideoClip expected = *Resources::Load<VideoClip>("hokey/hokey");
     ASSERT_TRUE(Player().Clip());
     EXPECT_EQ(Player().Clip()->filePath, expected.filePath);
@@ -112,6 +115,7 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     EXPECT_TRUE(CatalogueShown());
     EXPECT_FALSE(PlayerShown());
     EXPECT_FALSE(Player().IsPlaying());
+    EXPECT_TRUE(Shown(CardPath("Hokey")) && Shown(CardPath("Twinkle"))) << "the row is back as it was";
     EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size());
 }
 

@@ -3,18 +3,47 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
-#include <chrono>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
+struct StoredBundleOpening::Check {
+    std::atomic<std::uintmax_t> hashed{0};
+    std::atomic<bool> ended{false};
+    // Written by the reading thread before `ended`, read by the main thread after it.
+    bool readFailed = false;
+    std::string digest;
+};
+
 namespace {
-// Reading stops after this much of a step, so a frame stays smooth even on a slow card.
-constexpr auto StepBudget = std::chrono::milliseconds(4);
+// A stop asked for is seen within one block.
 constexpr std::size_t BlockSize = 1u << 20;
+
+void ReadThroughHash(std::stop_token stop, std::ifstream in, StoredBundleOpening::Check& check) {
+    std::vector<char> buffer(BlockSize);
+    Xxh3 hash;
+    while (!stop.stop_requested()) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        hash.Update(buffer.data(), got);
+        check.hashed.fetch_add(got, std::memory_order_relaxed);
+        if (in.bad()) {
+            check.readFailed = true;
+            break;
+        }
+        if (!in) {
+            check.digest = hash.HexDigest();
+            break;
+        }
+    }
+    check.ended.store(true, std::memory_order_release);
+}
 
 // What a file looked like when it was found to hold a version: a file replaced since (its size or
 // modification time changed) is checked again.
@@ -66,49 +95,37 @@ std::shared_ptr<StoredBundleOpening> StoredBundleOpening::Start(fs::path file, s
     self.checks = self.checking = true;
     std::error_code error;
     self.size = fs::file_size(self.file, error);
-    self.in.open(self.file, std::ios::binary);
-    if (error || !self.in) {
+    std::ifstream in(self.file, std::ios::binary);
+    if (error || !in) {
         self.error = "cannot read the stored bundle " + self.file.string();
         self.done = true;
+        return started;
     }
+    self.check = std::make_shared<Check>();
+    self.reader = std::jthread(ReadThroughHash, std::move(in), std::ref(*self.check));
     return started;
 }
 
 bool StoredBundleOpening::Step() {
     if (done) return true;
     if (checking) {
-        CheckStep();
-        return done;
+        if (!check->ended.load(std::memory_order_acquire)) return false;
+        EndCheck();
+        if (done) return true;
     }
     done = opening->Step();
     return done;
 }
 
-void StoredBundleOpening::CheckStep() {
-    if (buffer.empty()) buffer.resize(BlockSize);
-    const auto deadline = std::chrono::steady_clock::now() + StepBudget;
-    do {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        hash.Update(buffer.data(), got);
-        hashed += got;
-        if (in.bad()) {
-            error = "cannot read the stored bundle " + file.string();
-            done = true;
-            return;
-        }
-        if (!in) {
-            EndCheck();
-            return;
-        }
-    } while (std::chrono::steady_clock::now() < deadline);
-}
-
 void StoredBundleOpening::EndCheck() {
     checking = false;
-    in.close();
-    std::vector<char>().swap(buffer);
-    const std::string actual = hash.HexDigest();
+    reader.join();
+    if (check->readFailed) {
+        error = "cannot read the stored bundle " + file.string();
+        done = true;
+        return;
+    }
+    const std::string actual = check->digest;
     if (actual != expectedHash) {
         mismatch = true;
         error = fmt::format("the stored bundle {} is not version {} (its bytes hash to {})", file.string(),
@@ -121,7 +138,10 @@ void StoredBundleOpening::EndCheck() {
 
 float StoredBundleOpening::Progress() const {
     if (!checks) return opening->Progress();
-    if (checking) return size == 0 ? 0.0f : 0.5f * static_cast<float>(hashed) / static_cast<float>(size);
+    if (checking) {
+        const auto hashed = check->hashed.load(std::memory_order_relaxed);
+        return size == 0 ? 0.0f : 0.5f * static_cast<float>(std::min(hashed, size)) / static_cast<float>(size);
+    }
     return 0.5f + 0.5f * opening->Progress();
 }
 

@@ -8,25 +8,28 @@
 // opening of a file in a run reads it once and compares its XXH3-128 with the expected hash; later
 // openings of the same file (same size and modification time) in the run only read the archive's
 // directory. A file this run wrote and verified while it arrived is marked so and not read again.
-// Main thread only.
+//
+// The check reads on a thread of its own, which owns the file and the hash while it reads, so a
+// large file costs the disk's time instead of a few milliseconds of every frame (a 200 MiB song
+// would otherwise hold its tap for half a second); the steps only look whether it has ended.
+// Dropping the opening stops the reading. Main thread only.
 
 #include "engine/assets/Bundle.h"
 #include "engine/assets/Xxh3.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
 class StoredBundleOpening {
 public:
     // An empty hash opens the file unchecked (a file nobody can vouch for, such as a manifest).
     static std::shared_ptr<StoredBundleOpening> Start(std::filesystem::path file, std::string expectedHash = {});
 
-    // Does the next piece of the work (a few milliseconds of reading at most); true once done.
+    // Does the next piece of the work (never waits for the check's reading); true once done.
     bool Step();
     bool IsDone() const { return done; }
     // The check runs from 0 to 0.5, the opening from 0.5 to 1 (0 to 1 when nothing is checked).
@@ -42,21 +45,22 @@ public:
     // Forgets every check, as a new run would (tests and benchmarks).
     static void ForgetVerified();
 
+    // What the reading thread hands over: its progress while it reads, then its verdict.
+    struct Check;
+
 private:
     StoredBundleOpening(std::filesystem::path file, std::string expectedHash);
-    void CheckStep();
     void EndCheck();
 
     std::filesystem::path file;
     std::string expectedHash;
     std::shared_ptr<BundleOpening> opening;
     bool checks = false;    // this opening reads the file through the hash first
-    bool checking = false;  // ... and is still reading
-    std::ifstream in;
-    std::vector<char> buffer;
-    std::uintmax_t size = 0, hashed = 0;
-    Xxh3 hash;
+    bool checking = false;  // ... and has not taken the verdict yet
+    std::uintmax_t size = 0;
+    std::shared_ptr<Check> check;
     std::string error;
     bool mismatch = false;
     bool done = false;
+    std::jthread reader;  // last: stopped and joined before the rest goes
 };
