@@ -11,16 +11,20 @@
 #include "engine/widgets/EventSystem.h"
 #include "engine/widgets/HorizontalLayoutGroup.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/InputField.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
-#include "engine/widgets/InputField.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
+#include "scenes/PopupScenes.h"
+#include "scenes/SceneNodes.h"
+#include "scenes/StoragePageLayout.h"
 #include "songs/AtlasLoader.h"
 #include "songs/CustomizeToggle.h"
+#include "songs/EmbededChecker.h"
 #include "songs/FavoriteToggle.h"
 #include "songs/FindContents.h"
 #include "songs/HashtagManager.h"
@@ -28,12 +32,9 @@
 #include "songs/MenuSwitch.h"
 #include "songs/MostViewedToggle.h"
 #include "songs/NewestToggle.h"
-#include "songs/SwitchToggles.h"
-#include "songs/EmbededChecker.h"
-#include "scenes/PopupScenes.h"
-#include "scenes/StoragePageLayout.h"
 #include "songs/PlayerCanvas.h"
 #include "songs/StoragePage.h"
+#include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
@@ -45,9 +46,11 @@
 #include <vector>
 
 namespace {
+using SceneNodes::Node;
+using SceneNodes::Label;
+using SceneNodes::ink;
 constexpr Color sky{0.55f, 0.8f, 1.0f, 1};
 constexpr Color cardFace{1.0f, 0.98f, 0.93f, 1};
-constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
 constexpr Color band{1.0f, 0.7f, 0.25f, 1};
 constexpr Color heartPink{0.95f, 0.3f, 0.45f, 1};
 constexpr Color overlayVeil{0.1f, 0.15f, 0.35f, 0.65f};
@@ -60,23 +63,6 @@ constexpr float titleHeight = 58;
 constexpr float cardSpacing = 26;
 constexpr float rowPadding = 40;
 constexpr float heartSize = 64;
-
-SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect) {
-    SceneObject& object = SceneObject::Create(name, parent);
-    rect = &object.AddComponent<RectTransform>();
-    return object;
-}
-
-Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor alignment, RectTransform*& rect) {
-    SceneObject& object = Node(name, &parent, rect);
-    Text& text = object.AddComponent<Text>();
-    text.fontSize = size;
-    text.alignment = alignment;
-    text.color = ink;
-    text.bestFit = true;
-    text.verticalOverflow = VerticalWrapMode::Truncate;
-    return text;
-}
 
 void AddHeart(SceneObject& card) {
     RectTransform* rect = nullptr;

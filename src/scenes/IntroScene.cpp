@@ -16,22 +16,18 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Text.h"
+#include "scenes/SceneNodes.h"
 #include "ui/LoadingIndicator.h"
 #include "ui/PlayButtonSound.h"
 
 namespace {
+using SceneNodes::Node;
 // Bright, friendly colours: a sunny sky behind the video, a green "go" button, an orange bar on a cream track.
 constexpr Color sky{0.55f, 0.82f, 1.0f, 1};
 constexpr Color goGreen{0.27f, 0.72f, 0.35f, 1};
 constexpr Color track{1.0f, 0.98f, 0.93f, 1};
 constexpr Color barOrange{1.0f, 0.6f, 0.2f, 1};
 constexpr Color white{1, 1, 1, 1};
-
-SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect) {
-    SceneObject& object = SceneObject::Create(name, parent);
-    rect = &object.AddComponent<RectTransform>();
-    return object;
-}
 
 Image& Shape(SceneObject& parent, const std::string& name, Color color, Vector2 anchor, Vector2 position, Vector2 size,
              float cornerRadius) {

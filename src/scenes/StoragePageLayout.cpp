@@ -9,6 +9,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "scenes/PopupScenes.h"
+#include "scenes/SceneNodes.h"
 #include "songs/StoragePage.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
@@ -18,9 +19,11 @@
 #include <string>
 
 namespace {
+using SceneNodes::Node;
+using SceneNodes::Label;
+using SceneNodes::ink;
 constexpr Color pageFace{0.93f, 0.96f, 1.0f, 1};
 constexpr Color rowFace{1, 1, 1, 1};
-constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
 constexpr Color softInk{0.45f, 0.43f, 0.55f, 1};
 constexpr Color pill{1.0f, 0.85f, 0.4f, 1};
 constexpr Color deleteRed{0.9f, 0.3f, 0.3f, 1};
@@ -33,23 +36,6 @@ constexpr float rowGap = 14;
 constexpr float listWidth = 1160;
 constexpr float listTop = 232;
 constexpr float backSize = 96;
-
-SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect) {
-    SceneObject& object = SceneObject::Create(name, parent);
-    rect = &object.AddComponent<RectTransform>();
-    return object;
-}
-
-Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor alignment, RectTransform*& rect) {
-    SceneObject& object = Node(name, &parent, rect);
-    Text& text = object.AddComponent<Text>();
-    text.fontSize = size;
-    text.alignment = alignment;
-    text.color = ink;
-    text.bestFit = true;
-    text.verticalOverflow = VerticalWrapMode::Truncate;
-    return text;
-}
 
 Image& Face(SceneObject& object, Color color, float radius) {
     auto& image = object.AddComponent<Image>();
