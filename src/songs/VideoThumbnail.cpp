@@ -45,7 +45,6 @@ void VideoThumbnail::FindPartners() {
     button = Object().GetComponent<Button>();
     image = Object().GetComponent<Image>();
     favoriteToggle = Object().GetComponentInChildren<Toggle>(IncludeInactive::Yes);
-    videoSetter = FindObjectOfType<VideoSetter>(IncludeInactive::Yes);
     embededChecker = FindObjectOfType<EmbededChecker>(IncludeInactive::Yes);
 }
 
@@ -164,7 +163,10 @@ Task VideoThumbnail::ShowProgressForDownload() {
     if (alive->alive) showingProgress = false;
 }
 
+// Looked up at the first play, not when the card is made: the player is built after the row, so
+// a search per card would walk every card made before it.
 void VideoThumbnail::Play() {
+    if (!videoSetter) videoSetter = FindObjectOfType<VideoSetter>(IncludeInactive::Yes);
     if (VideoSetter* player = videoSetter.Get()) player->SetVideoAndPlay(FileName(), std::string(songInfo.Name));
 }
 
