@@ -2,9 +2,18 @@
 // Places its object's children in a row, left to right in sibling order, each at its own size;
 // inactive children are skipped and take no room. With fitContentWidth the object's own width
 // becomes the row's width (a scroll view's content grows with its thumbnails).
+//
+// The children taking part are gathered again only when the children change (see
+// SceneObject::ChildrenVersion); placing them is arithmetic on their rectangles alone, so a long
+// row costs little per frame, and drawing can ask which children meet the visible area.
 
 #include "engine/core/Component.h"
 #include "engine/widgets/LayoutController.h"
+
+#include <cstdint>
+#include <vector>
+
+class RectTransform;
 
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
@@ -21,6 +30,19 @@ public:
 
     void ApplyLayout() override;
     void LateUpdate() override { ApplyLayout(); }
+    std::optional<std::span<SceneObject* const>> ChildrenWithin(const Rect& own, const Rect& area) const override;
     // The row's width: padding, active children and the spacing between them.
     float PreferredWidth() const;
+
+private:
+    void GatherChildren();
+
+    // The children taking part, in sibling order, with their rectangles and where the last layout
+    // put their left and right edges (from the object's left edge).
+    std::vector<SceneObject*> placed;
+    std::vector<RectTransform*> rects;
+    std::vector<float> starts, ends;
+    std::uint64_t gatheredVersion = ~std::uint64_t{0};
+    bool placesEveryActiveChild = true;
+    bool edgesInOrder = true;  // lefts and rights never go back, so the visible ones can be searched for
 };
