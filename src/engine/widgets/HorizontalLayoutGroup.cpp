@@ -1,6 +1,7 @@
 #include "engine/widgets/HorizontalLayoutGroup.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/widgets/RectTransform.h"
 
 #include <algorithm>
@@ -37,7 +38,13 @@ void HorizontalLayoutGroup::GatherChildren() {
     gatheredVersion = Object().ChildrenVersion();
 }
 
+HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
+    return Inputs{Time::FrameCount(), Object().ChildrenVersion(), padding, spacing, childAlignment, fitContentWidth,
+                  RectTransform::RectOf(Object())};
+}
+
 void HorizontalLayoutGroup::ApplyLayout() {
+    if (CurrentInputs() == applied) return;  // placed already this frame from the same children
     if (gatheredVersion != Object().ChildrenVersion()) GatherChildren();
     const float alignY = childAlignment == VerticalChildAlignment::Upper ? 0 : childAlignment == VerticalChildAlignment::Middle ? 0.5f : 1;
     const float offsetY = childAlignment == VerticalChildAlignment::Upper    ? padding.top
@@ -61,6 +68,7 @@ void HorizontalLayoutGroup::ApplyLayout() {
     }
     if (fitContentWidth)
         if (auto* own = GetComponent<RectTransform>()) own->SetSize({x + padding.right, own->Size().y});
+    applied = CurrentInputs();
 }
 
 std::optional<std::span<SceneObject* const>> HorizontalLayoutGroup::ChildrenWithin(const Rect& own, const Rect& area) const {
