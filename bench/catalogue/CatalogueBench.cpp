@@ -137,87 +137,85 @@ struct Figures {
     double hashtag = 0, allAgain = 0, filter = 0, keystroke = 0, search = 0;
 };
 
-Figures Measure(const fs::path& database, int runs) {
-    Figures figures;
-    std::vector<double> loads, builds, firsts, alls, literal, stills, swipes;
-    std::vector<double> hashtags, allAgains, filters, keystrokes, searches;
-    for (int run = 0; run < runs; ++run) {
-        Engine::Reset();
-        Time::SetFixedStep(1.0 / 60.0);
-        auto renderer = Renderer::CreateOffscreen(1280, 720);
-        Display::Set(renderer.get(), nullptr);
-        loads.push_back(Time([&] { (void)MasterData::LoadFile(database); }));
-        MasterDataLoader::IsLoaded = true;
-        auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
-        manager.useAssetbundle = false;
-        AssetbundleManager::Initialize(nullptr);  // ready without bundles, so a search runs
-        auto& initializerObject = SceneObject::Create("AssetBundleManagerInitializer");
-        initializerObject.AddComponent<AssetBundleManagerInitializer>().Initialize(true);
-        SceneObject::Destroy(&initializerObject);
-        CatalogueScene::Build();
-        auto& factory = *FindObjectOfType<ThumbnailFactory>();
-        // The factory's start builds every card, with hashtags, filters and badges.
-        builds.push_back(Time([&] { Engine::RunFrame(); }));
-        Frame();
-        factory.SetActiveAllThumbnails(false);
-        Frame();
-        firsts.push_back(TimeFrame([&] { factory.SetActiveAllThumbnails(true); }));
-        factory.SetActiveAllThumbnails(false);
-        Frame();
-        alls.push_back(TimeFrame([&] { factory.SetActiveAllThumbnails(true); }));
-        factory.SetActiveAllThumbnails(false);
-        Frame();
-        literal.push_back(TimeFrame([&] { ShowOneByOne(factory); }));
+// One run over the database, in a fresh engine.
+Figures MeasureOnce(const fs::path& database) {
+    Figures f;
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto renderer = Renderer::CreateOffscreen(1280, 720);
+    Display::Set(renderer.get(), nullptr);
+    f.load = Time([&] { (void)MasterData::LoadFile(database); });
+    MasterDataLoader::IsLoaded = true;
+    auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
+    manager.useAssetbundle = false;
+    AssetbundleManager::Initialize(nullptr);  // ready without bundles, so a search runs
+    auto& initializerObject = SceneObject::Create("AssetBundleManagerInitializer");
+    initializerObject.AddComponent<AssetBundleManagerInitializer>().Initialize(true);
+    SceneObject::Destroy(&initializerObject);
+    CatalogueScene::Build();
+    auto& factory = *FindObjectOfType<ThumbnailFactory>();
+    // The factory's start builds every card, with hashtags, filters and badges.
+    f.build = Time([&] { Engine::RunFrame(); });
+    Frame();
+    factory.SetActiveAllThumbnails(false);
+    Frame();
+    f.first = TimeFrame([&] { factory.SetActiveAllThumbnails(true); });
+    factory.SetActiveAllThumbnails(false);
+    Frame();
+    f.all = TimeFrame([&] { factory.SetActiveAllThumbnails(true); });
+    factory.SetActiveAllThumbnails(false);
+    Frame();
+    f.oneByOne = TimeFrame([&] { ShowOneByOne(factory); });
 
-        // Every card shown: frames with nothing to do, then a swipe across the row (the press
-        // hit-tests, the drag scrolls) and the glide after it.
-        Frame();
-        stills.push_back(MedianFrame(30, [](int) {}));
-        const float y = RectTransform::referenceHeight / 2;
-        constexpr int dragFrames = 10, glideFrames = 30;
-        swipes.push_back(MedianFrame(1 + dragFrames + 1 + glideFrames, [y](int i) {
-            const float x = 900 - 60.0f * static_cast<float>(std::min(i, dragFrames + 1));
-            if (i == 0) Input::PointerDown(900, y);
-            else if (i <= dragFrames) Input::PointerMove(x, y);
-            else if (i == dragFrames + 1) Input::PointerUp(x, y);
-        }));
+    // Every card shown: frames with nothing to do, then a swipe across the row (the press
+    // hit-tests, the drag scrolls) and the glide after it.
+    Frame();
+    f.still = MedianFrame(60, [](int) {});
+    const float y = RectTransform::referenceHeight / 2;
+    constexpr int dragFrames = 10, glideFrames = 30;
+    f.swipe = MedianFrame(1 + dragFrames + 1 + glideFrames, [y](int i) {
+        const float x = 900 - 60.0f * static_cast<float>(std::min(i, dragFrames + 1));
+        if (i == 0) Input::PointerDown(900, y);
+        else if (i <= dragFrames) Input::PointerMove(x, y);
+        else if (i == dragFrames + 1) Input::PointerUp(x, y);
+    });
 
-        // Choices as the toggles' listeners apply them, each with the frame that draws it.
-        auto& hashtagManager = *FindObjectOfType<HashtagManager>();
-        auto choose = [](Toggle* toggle) { return TimeFrame([toggle] { toggle->SetIsOn(true); }); };
-        hashtags.push_back(choose(hashtagManager.ToggleOf("Category3")));
-        allAgains.push_back(choose(hashtagManager.AllToggle()));
-        filters.push_back(choose(FindObjectOfType<NewestToggle>()->MyToggle()));
-        // The search menu opened, the words typed one key a frame, and Return applying them.
-        FindObjectOfType<MenuSwitch>()->Switch();
-        Frame();
-        auto* field = FindObjectOfType<FindContents>()->GetComponent<InputField>();
-        field->ActivateInputField();
-        Frame();
-        const std::string words = "song number 12";
-        keystrokes.push_back(MedianFrame(static_cast<int>(words.size()),
-                                         [&words](int i) { Input::TypeText(words.substr(static_cast<std::size_t>(i), 1)); }));
-        searches.push_back(TimeFrame([] { Input::PressKey(KeyCode::Return); }));
-        if (field->GetText() != words || factory.Thumbnails().empty() ||
-            std::none_of(factory.Thumbnails().begin(), factory.Thumbnails().end(),
-                         [](VideoThumbnail* t) { return t->Object().IsActiveSelf(); }))
-            fmt::print(stderr, "the search did not show what it found\n");
-        Engine::Reset();
-        Display::Set(nullptr, nullptr);
+    // Choices as the toggles' listeners apply them, each with the frame that draws it.
+    auto& hashtagManager = *FindObjectOfType<HashtagManager>();
+    auto choose = [](Toggle* toggle) { return TimeFrame([toggle] { toggle->SetIsOn(true); }); };
+    f.hashtag = choose(hashtagManager.ToggleOf("Category3"));
+    f.allAgain = choose(hashtagManager.AllToggle());
+    f.filter = choose(FindObjectOfType<NewestToggle>()->MyToggle());
+    // The search menu opened, the words typed one key a frame, and Return applying them.
+    FindObjectOfType<MenuSwitch>()->Switch();
+    Frame();
+    auto* field = FindObjectOfType<FindContents>()->GetComponent<InputField>();
+    field->ActivateInputField();
+    Frame();
+    const std::string words = "song number 12";
+    f.keystroke = MedianFrame(static_cast<int>(words.size()),
+                              [&words](int i) { Input::TypeText(words.substr(static_cast<std::size_t>(i), 1)); });
+    f.search = TimeFrame([] { Input::PressKey(KeyCode::Return); });
+    if (field->GetText() != words || factory.Thumbnails().empty() ||
+        std::none_of(factory.Thumbnails().begin(), factory.Thumbnails().end(),
+                     [](VideoThumbnail* t) { return t->Object().IsActiveSelf(); }))
+        fmt::print(stderr, "the search did not show what it found\n");
+    Engine::Reset();
+    Display::Set(nullptr, nullptr);
+    return f;
+}
+
+// Each figure's median over the runs.
+Figures Medians(const std::vector<Figures>& runs) {
+    Figures medians;
+    for (double Figures::*figure : {&Figures::load, &Figures::build, &Figures::first, &Figures::all, &Figures::oneByOne,
+                                    &Figures::still, &Figures::swipe, &Figures::hashtag, &Figures::allAgain,
+                                    &Figures::filter, &Figures::keystroke, &Figures::search}) {
+        std::vector<double> values;
+        for (const Figures& run : runs) values.push_back(run.*figure);
+        medians.*figure = Median(values);
     }
-    figures.load = Median(loads);
-    figures.build = Median(builds);
-    figures.first = Median(firsts);
-    figures.all = Median(alls);
-    figures.oneByOne = Median(literal);
-    figures.still = Median(stills);
-    figures.swipe = Median(swipes);
-    figures.hashtag = Median(hashtags);
-    figures.allAgain = Median(allAgains);
-    figures.filter = Median(filters);
-    figures.keystroke = Median(keystrokes);
-    figures.search = Median(searches);
-    return figures;
+    return medians;
 }
 
 std::string AgainstGoal(double ms) { return fmt::format("{:7.2f} ms {}", ms, ms < 8 ? "(< 8: met)" : "(< 8: MISSED)"); }
@@ -247,8 +245,14 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const fs::path folder = fs::temp_directory_path() / fmt::format("catalogue-bench-{}", ::getpid());
     fs::create_directories(folder);
-    const Figures large = Measure(WriteDatabase(folder, songs), runs);
-    const Figures few = Measure(WriteDatabase(folder, small), runs);
+    const fs::path largeDatabase = WriteDatabase(folder, songs), smallDatabase = WriteDatabase(folder, small);
+    // The two catalogues take turns, so a change in the machine's load falls on both.
+    std::vector<Figures> largeRuns, smallRuns;
+    for (int run = 0; run < runs; ++run) {
+        largeRuns.push_back(MeasureOnce(largeDatabase));
+        smallRuns.push_back(MeasureOnce(smallDatabase));
+    }
+    const Figures large = Medians(largeRuns), few = Medians(smallRuns);
     Print(songs, large);
     Print(small, few);
     auto ratio = [&](const char* what, double big, double little) {
