@@ -1,13 +1,16 @@
 // The catalogue scene as the application builds it, over a master database of --songs songs and
-// one of --small songs, drawn into a 1280x720 offscreen screen. For each it prints, as medians of
-// --runs:
-//   - the master-data load of the file and the building of the thumbnails from it, and their ratio;
-//   - the first frame that shows "All" (every card, newest first: the cards' components start);
-//   - the frame that shows "All" again from an empty row, with its drawing, and the same frame
-//     with the cards moved last one by one (the rule applied literally), the peer, in the same
-//     run; then the ratio large / small of the "All" frame;
-//   - the frames that apply a choice as a tap does: a hashtag, "All" again, the newest filter, and
-//     one keystroke of a search (goal < 8 ms each).
+// one of --small songs, drawn into a 1280x720 offscreen screen after every frame as a window run
+// draws it. The two catalogues take turns, run by run; each figure is the median of --runs:
+//   - the master-data load of the file and the building of the catalogue from it (thumbnails,
+//     hashtags, filters, badges), and their ratio (goal <= 10);
+//   - the first frame that shows "All" (every card, newest first: the cards' components start),
+//     the frame that shows "All" again from an empty row, and the same frame with the cards moved
+//     last one by one (the rule applied literally), the peer, in the same run;
+//   - the frame of the row with every card shown and nothing to do, and the frames of a swipe
+//     across it (the press hit-tests, the drag scrolls) and of the glide after it: the ratio large
+//     / small of each (goal <= 1.2: only what is on screen is drawn and hit-tested);
+//   - the frames that apply a choice as a tap does: a hashtag, "All" again, the newest filter, a
+//     keystroke in the search field and the Return that applies the search (goal < 8 ms each).
 
 #include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
