@@ -118,3 +118,25 @@ TEST_F(WidgetTest, ScrollViewStaysInsideItsViewportAndCoastsOnlyWithInertia) {
     EXPECT_EQ(RectTransform::RectOf(content).x, -1000);
     EXPECT_FLOAT_EQ(scroll.HorizontalNormalizedPosition(), 1);
 }
+
+// The tint shows the state as soon as it changes, without waiting for a frame.
+TEST_F(WidgetTest, AButtonsTintFollowsItsPressAndWhetherItIsInteractable) {
+    SceneObject& canvas = MakeCanvas("Canvas");
+    int clicks = 0;
+    Button& button = ClickCounter(Box("Button", canvas, 0, 0, 100, 100), clicks);
+    const Image& face = *button.Object().GetComponent<Image>();
+    Engine::RunFrame();
+    Input::PointerDown(50, 50);
+    Engine::RunFrame();
+    EXPECT_EQ(face.stateTint, button.pressedTint);
+    Input::PointerUp(50, 50);
+    Engine::RunFrame();
+    EXPECT_EQ(face.stateTint, (Color{1, 1, 1, 1}));
+    EXPECT_EQ(clicks, 1);
+    button.SetInteractable(false);
+    EXPECT_EQ(face.stateTint, button.disabledTint);
+    Tap(50, 50);
+    EXPECT_EQ(clicks, 1) << "a button that is not interactable takes no click";
+    button.SetInteractable(true);
+    EXPECT_EQ(face.stateTint, (Color{1, 1, 1, 1}));
+}

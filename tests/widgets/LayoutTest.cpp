@@ -2,6 +2,11 @@
 
 #include "engine/widgets/HorizontalLayoutGroup.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 TEST(RectTransformLayout, AnchorsPivotAndSizeGiveTheRectangle) {
     const Rect parent{100, 50, 400, 200};
     struct Case {
@@ -53,4 +58,50 @@ TEST_F(WidgetTest, HorizontalLayoutPlacesActiveChildrenInSiblingOrderAndGrowsThe
     EXPECT_EQ(RectTransform::RectOf(c).x, 80);
     EXPECT_EQ(RectTransform::RectOf(a).x, 160);
     EXPECT_EQ(RectTransform::RectOf(content).width, 20 + 50 + 10 + 70 + 10 + 100 + 30);
+}
+
+// The row keeps what it gathered from its children until they change: each change below is
+// followed in the next frame.
+TEST_F(WidgetTest, HorizontalLayoutFollowsEachChangeOfItsChildren) {
+    using Boxes = std::vector<SceneObject*>;
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& content, Boxes& boxes)> change;
+        std::vector<std::pair<std::string, float>> expected;  // left edge of each active child
+    } cases[] = {
+        {"a size changed by hand", [](SceneObject&, Boxes& b) { b[1]->GetComponent<RectTransform>()->sizeDelta.x = 80; },
+         {{"A", 0}, {"B", 110}, {"C", 200}}},
+        {"a child added", [](SceneObject& c, Boxes&) { Box("D", c, 0, 0, 40, 100); },
+         {{"A", 0}, {"B", 110}, {"C", 170}, {"D", 280}}},
+        {"a child destroyed", [](SceneObject&, Boxes& b) { SceneObject::Destroy(b[0]); }, {{"B", 0}, {"C", 60}}},
+        {"a child moved first", [](SceneObject&, Boxes& b) { b[2]->SetAsFirstSibling(); },
+         {{"C", 0}, {"A", 110}, {"B", 220}}},
+        {"children moved to the end at once", [](SceneObject& c, Boxes& b) {
+             const std::vector<SceneObject*> order{b[1], b[0]};
+             c.MoveChildrenToEnd(order);
+         },
+         {{"C", 0}, {"B", 110}, {"A", 170}}},
+        {"a child without a rectangle any more", [](SceneObject&, Boxes& b) {
+             SceneObject::Destroy(b[1]->GetComponent<Image>());
+             SceneObject::Destroy(b[1]->GetComponent<RectTransform>());
+         },
+         {{"A", 0}, {"C", 110}}},
+    };
+    for (const Case& c : cases) {
+        Engine::Reset();
+        SceneObject& canvas = MakeCanvas("Canvas");
+        SceneObject& content = SceneObject::Create("Content", &canvas);
+        content.AddComponent<RectTransform>().Place({0, 0}, {0, 0}, {10, 200});
+        content.AddComponent<HorizontalLayoutGroup>().spacing = 10;
+        std::vector<SceneObject*> boxes{&Box("A", content, 0, 0, 100, 100), &Box("B", content, 0, 0, 50, 100),
+                                        &Box("C", content, 0, 0, 100, 100)};
+        Engine::RunFrame();
+        c.change(content, boxes);
+        Engine::RunFrame();
+        std::vector<std::pair<std::string, float>> placed;
+        for (const auto& child : content.Children())
+            if (child->IsActiveSelf() && child->GetComponent<RectTransform>())
+                placed.emplace_back(child->name, RectTransform::RectOf(*child).x);
+        EXPECT_EQ(placed, c.expected) << c.what;
+    }
 }

@@ -5,6 +5,8 @@
 #include "engine/core/Math.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
@@ -15,8 +17,16 @@ public:
     float depth = 0;
     std::uint32_t cullingMask = 0xFFFFFFFFu;
 
+    Camera() { instances.push_back(this); }
+    ~Camera() override { std::erase(instances, this); }
+    // Every camera that exists, in creation order (each drawn frame looks them up).
+    static std::span<Camera* const> Instances() { return instances; }
+
     void Describe(nlohmann::ordered_json& out) const override {
         out["depth"] = depth;
         out["cullingMask"] = cullingMask;
     }
+
+private:
+    static inline std::vector<Camera*> instances;
 };

@@ -40,6 +40,7 @@ TaskId Component::StartTask(Task task) {
         Log::Warning("task not started: '{}' is inactive or destroyed", object->name);
         return 0;
     }
+    startedTasks = true;
     return TaskScheduler::Instance().Start(this, std::move(task));
 }
 

@@ -81,6 +81,7 @@ private:
     bool hasUpdate = false;
     bool hasLateUpdate = false;
     bool removed = false;  // Destroy(component) was called
+    bool startedTasks = false;  // it has started a task, so deactivating it has tasks to look for
     std::size_t updateSlot = static_cast<std::size_t>(-1);
     std::size_t lateUpdateSlot = static_cast<std::size_t>(-1);
 };

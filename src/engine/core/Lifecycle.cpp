@@ -25,9 +25,18 @@ State& S() {
     return state;
 }
 
+// The root and every object under it whose own flag is on, depth first: the ones whose activity
+// in the hierarchy follows the root's (an object switched off itself keeps its subtree out). A
+// list made first, so handlers that change the tree cannot break the walk.
+void Collect(SceneObject& object, std::vector<SceneObject*>& into) {
+    into.push_back(&object);
+    for (const auto& child : object.Children())
+        if (child->IsActiveSelf()) Collect(*child, into);
+}
+
 std::vector<SceneObject*> Snapshot(SceneObject& root) {
     std::vector<SceneObject*> objects;
-    root.Visit([&](SceneObject& o) { objects.push_back(&o); });
+    Collect(root, objects);
     return objects;
 }
 
@@ -69,13 +78,20 @@ void Lifecycle::ComponentAttached(Component& component) {
 }
 
 void Lifecycle::ActivateComponents(SceneObject& object) {
-    // Index loop: a step may add components to the same object.
-    for (std::size_t i = 0; i < object.Components().size(); ++i) {
+    // Index loop: a step may add components to the same object. Only a step that ran can have
+    // switched the object off, so the activity is looked at again only then.
+    bool active = object.IsActiveInHierarchy();
+    for (std::size_t i = 0; i < object.Components().size() && active; ++i) {
         Component& component = *object.Components()[i];
-        if (component.IsDestroyed() || !object.IsActiveInHierarchy()) continue;
-        if (!component.created) Create(component);
-        if (component.enabled && !component.running && !component.IsDestroyed() && object.IsActiveInHierarchy())
+        if (component.IsDestroyed()) continue;
+        if (!component.created) {
+            Create(component);
+            active = object.IsActiveInHierarchy();
+        }
+        if (active && component.enabled && !component.running && !component.IsDestroyed()) {
             Enable(component);
+            active = object.IsActiveInHierarchy();
+        }
     }
 }
 
@@ -93,7 +109,7 @@ void Lifecycle::Deactivated(SceneObject& root) {
         if (object->IsActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
-            TaskScheduler::Instance().StopAll(&component);
+            if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
             if (component.running) Disable(component);
         }
     }

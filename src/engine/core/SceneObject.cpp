@@ -23,9 +23,11 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), scene));
     SceneObject& ref = *object;
     object->parent = parent;
-    if (parent)
+    if (parent) {
         parent->children.push_back(std::move(object));
-    else
+        ++parent->childrenVersion;
+    } else
+
         scene->roots.push_back(std::move(object));
     Lifecycle::ObjectCreated(ref);
     return ref;
@@ -38,12 +40,14 @@ void SceneObject::Destroy(SceneObject* object) {
         o.life->alive = false;
         for (auto& component : o.components) Lifecycle::MarkDestroyed(*component);
     });
+    object->ChangedAsChild();
     SceneManager::QueueDestroyed(object);
 }
 
 void SceneObject::Destroy(Component* component) {
     if (!component || component->IsDestroyed()) return;
     component->removed = true;
+    component->Object().ChangedAsChild();
     Lifecycle::MarkDestroyed(*component);
     SceneManager::QueueDestroyed(component);
 }
@@ -77,6 +81,7 @@ void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
     const bool wasActive = IsActiveInHierarchy();
     activeSelf = active;
+    ChangedAsChild();
     ActivationChanged(wasActive);
 }
 
@@ -89,6 +94,10 @@ void SceneObject::ActivationChanged(bool wasActive) {
         Lifecycle::Deactivated(*this);
 }
 
+void SceneObject::ChangedAsChild() const {
+    if (parent) ++parent->childrenVersion;
+}
+
 std::vector<std::unique_ptr<SceneObject>>& SceneObject::Siblings() const {
     return parent ? parent->children : scene->roots;
 }
@@ -98,6 +107,7 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
     auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& s) { return s.get() == this; });
     std::unique_ptr<SceneObject> owned = std::move(*it);
     siblings.erase(it);
+    ChangedAsChild();
     return owned;
 }
 
@@ -118,6 +128,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
     if (newParent) {
         SetSceneRecursive(newParent->scene);
         newParent->children.push_back(std::move(owned));
+        ++newParent->childrenVersion;
     } else {
         scene->roots.push_back(std::move(owned));
     }
@@ -143,6 +154,7 @@ void SceneObject::SetSiblingIndex(std::size_t index) {
     std::unique_ptr<SceneObject> owned = std::move(siblings[current]);
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(current));
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(owned));
+    ChangedAsChild();
 }
 
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
@@ -166,6 +178,7 @@ void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
     for (auto& child : moved)
         if (child) reordered.push_back(std::move(child));
     children = std::move(reordered);
+    ++childrenVersion;
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {
@@ -204,6 +217,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component, bool declaresUpda
     ref.hasLateUpdate = declaresLateUpdate;
     if (IsDestroyed()) ref.life->alive = false;
     components.push_back(std::move(component));
+    ChangedAsChild();
     if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
 }
 

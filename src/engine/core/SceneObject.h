@@ -7,6 +7,7 @@
 #include "engine/core/LifeToken.h"
 #include "engine/core/Transform.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -47,6 +48,10 @@ public:
     void SetParent(SceneObject* newParent);
 
     std::size_t ChildCount() const { return children.size(); }
+    // Changes whenever a child comes, goes, moves among its siblings, is activated or deactivated,
+    // or gains or loses a component, so what is worked out from the children (a layout) can be
+    // kept until then.
+    std::uint64_t ChildrenVersion() const { return childrenVersion; }
     SceneObject* GetChild(std::size_t index) const;
     std::size_t GetSiblingIndex() const;
     void SetSiblingIndex(std::size_t index);
@@ -94,6 +99,8 @@ private:
     void SetSceneRecursive(Scene* newScene);
     // Runs the enable or disable steps of the subtree when its activity in the hierarchy changed.
     void ActivationChanged(bool wasActive);
+    // This object changed as a child of its parent.
+    void ChangedAsChild() const;
 
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     bool activeSelf = true;
@@ -101,6 +108,7 @@ private:
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    mutable std::uint64_t childrenVersion = 0;
 };
 
 // A prefab function builds a fresh subtree under `parent` and returns its root.

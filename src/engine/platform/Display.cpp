@@ -14,7 +14,7 @@ std::uint8_t Channel(float value) {
 
 RenderColor ClearColor() {
     const Camera* deepest = nullptr;
-    for (const Camera* camera : FindObjectsOfType<Camera>()) {
+    for (const Camera* camera : InSceneOrder(Camera::Instances())) {
         if (!camera->IsEnabled() || camera->clearFlags != CameraClearFlags::SolidColor) continue;
         if (!deepest || camera->depth >= deepest->depth) deepest = camera;
     }

@@ -7,9 +7,17 @@
 #include "engine/core/Component.h"
 #include "engine/widgets/UiRenderer.h"
 
+#include <span>
+#include <vector>
+
 class Canvas : public Component {
 public:
     int sortingOrder = 0;
+
+    Canvas() { instances.push_back(this); }
+    ~Canvas() override { std::erase(instances, this); }
+    // Every canvas that exists, in creation order (drawing looks them up every frame).
+    static std::span<Canvas* const> Instances() { return instances; }
 
     void OnCreate() override { UiRenderer::Install(); }
 
@@ -17,4 +25,7 @@ public:
         out["enabled"] = IsEnabled();
         out["sortingOrder"] = sortingOrder;
     }
+
+private:
+    static inline std::vector<Canvas*> instances;
 };

@@ -1,7 +1,10 @@
 #include "engine/widgets/HorizontalLayoutGroup.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/widgets/RectTransform.h"
+
+#include <algorithm>
 
 namespace {
 bool TakesPart(const SceneObject& child) { return !child.IsDestroyed() && child.IsActiveSelf() && child.GetComponent<RectTransform>(); }
@@ -9,31 +12,71 @@ bool TakesPart(const SceneObject& child) { return !child.IsDestroyed() && child.
 
 float HorizontalLayoutGroup::PreferredWidth() const {
     float width = padding.left + padding.right;
-    int placed = 0;
+    int placedCount = 0;
     for (const auto& child : Object().Children()) {
         if (!TakesPart(*child)) continue;
-        width += child->GetComponent<RectTransform>()->Size().x + (placed++ > 0 ? spacing : 0);
+        width += child->GetComponent<RectTransform>()->Size().x + (placedCount++ > 0 ? spacing : 0);
     }
     return width;
 }
 
+void HorizontalLayoutGroup::GatherChildren() {
+    placed.clear();
+    rects.clear();
+    placesEveryActiveChild = true;
+    for (const auto& child : Object().Children()) {
+        if (child->IsDestroyed() || !child->IsActiveSelf()) continue;
+        if (auto* rect = child->GetComponent<RectTransform>()) {
+            placed.push_back(child.get());
+            rects.push_back(rect);
+        } else {
+            placesEveryActiveChild = false;  // drawn where its parent is: not one of the row's places
+        }
+    }
+    starts.resize(placed.size());
+    ends.resize(placed.size());
+    gatheredVersion = Object().ChildrenVersion();
+}
+
+HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
+    return Inputs{Time::FrameCount(), Object().ChildrenVersion(), padding, spacing, childAlignment, fitContentWidth,
+                  RectTransform::RectOf(Object())};
+}
+
 void HorizontalLayoutGroup::ApplyLayout() {
+    if (CurrentInputs() == applied) return;  // placed already this frame from the same children
+    if (gatheredVersion != Object().ChildrenVersion()) GatherChildren();
     const float alignY = childAlignment == VerticalChildAlignment::Upper ? 0 : childAlignment == VerticalChildAlignment::Middle ? 0.5f : 1;
     const float offsetY = childAlignment == VerticalChildAlignment::Upper    ? padding.top
                           : childAlignment == VerticalChildAlignment::Middle ? (padding.top - padding.bottom) / 2
                                                                              : -padding.bottom;
+    // Every child's size is worked out from this one rectangle, as each child's own would be.
+    const Rect area = RectTransform::RectOf(Object());
     float x = padding.left;
-    int placed = 0;
-    for (const auto& child : Object().Children()) {
-        if (!TakesPart(*child)) continue;
-        auto* rect = child->GetComponent<RectTransform>();
-        const Vector2 size = rect->Size();
-        if (placed++ > 0) x += spacing;
-        rect->anchorMin = rect->anchorMax = rect->pivot = {0, alignY};
-        rect->anchoredPosition = {x, offsetY};
-        rect->sizeDelta = size;
-        x += size.x;
+    edgesInOrder = true;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        RectTransform& rect = *rects[i];
+        const Rect now = RectTransform::Compute(area, rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta);
+        if (i > 0) x += spacing;
+        rect.anchorMin = rect.anchorMax = rect.pivot = {0, alignY};
+        rect.anchoredPosition = {x, offsetY};
+        rect.sizeDelta = {now.width, now.height};
+        starts[i] = x;
+        ends[i] = x + now.width;
+        if (i > 0 && (starts[i] < starts[i - 1] || ends[i] < ends[i - 1])) edgesInOrder = false;
+        x += now.width;
     }
     if (fitContentWidth)
         if (auto* own = GetComponent<RectTransform>()) own->SetSize({x + padding.right, own->Size().y});
+    applied = CurrentInputs();
+}
+
+std::optional<std::span<SceneObject* const>> HorizontalLayoutGroup::ChildrenWithin(const Rect& own, const Rect& area) const {
+    if (!placesEveryActiveChild || !edgesInOrder || gatheredVersion != Object().ChildrenVersion()) return std::nullopt;
+    // A unit of slack on each side: the caller tests each child's own rectangle exactly.
+    const float left = area.x - own.x - 1, right = area.x + area.width - own.x + 1;
+    const auto first = std::upper_bound(ends.begin(), ends.end(), left) - ends.begin();
+    const auto last = std::lower_bound(starts.begin(), starts.end(), right) - starts.begin();
+    if (last <= first) return std::span<SceneObject* const>{};
+    return std::span<SceneObject* const>(placed).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
 }

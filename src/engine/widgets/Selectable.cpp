@@ -13,7 +13,10 @@ void Selectable::OnDisable() {
     ApplyTint();
 }
 
-void Selectable::LateUpdate() { ApplyTint(); }
+void Selectable::SetInteractable(bool value) {
+    interactable = value;
+    ApplyTint();
+}
 
 void Selectable::OnPointerDown(const PointerEventData&) {
     pressed = IsInteractable();

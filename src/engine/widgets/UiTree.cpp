@@ -10,27 +10,47 @@
 #include <algorithm>
 
 namespace {
+// Whether two rectangles share any point (a rectangle holds its left and top edges, not its right
+// and bottom ones, as Rect::Contains has it).
+bool Meet(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 void WalkObject(SceneObject& object, const Rect& parentRect, std::optional<Rect> clip, const UiTree::Visitor& visit,
                 bool isRoot) {
     if (object.IsDestroyed() || !object.IsActiveSelf()) return;
     Rect rect = parentRect;
     bool masks = false;
+    ILayoutController* placing = nullptr;  // the one layout of this object, if it has exactly one
+    int layouts = 0;
     for (const auto& component : object.Components()) {
         if (component->IsDestroyed() || !component->IsEnabled()) continue;
         if (!isRoot && dynamic_cast<Canvas*>(component.get())) continue;  // nested canvas: enabled
         if (auto* rt = dynamic_cast<RectTransform*>(component.get()))
             rect = RectTransform::Compute(parentRect, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition,
                                           rt->sizeDelta);
-        if (auto* layout = dynamic_cast<ILayoutController*>(component.get())) layout->ApplyLayout();
+        if (auto* layout = dynamic_cast<ILayoutController*>(component.get())) {
+            layout->ApplyLayout();
+            placing = layout;
+            ++layouts;
+        }
         if (dynamic_cast<RectMask*>(component.get())) masks = true;
     }
     if (!isRoot)
         if (auto* nested = object.GetComponent<Canvas>(); nested && !nested->IsEnabled()) return;
+    // Wholly outside the mask it is under: nothing of this subtree shows or takes the pointer.
+    if (clip && !isRoot && !Meet(rect, *clip)) return;
     for (const auto& component : object.Components()) {
         if (component->IsDestroyed() || !component->IsEnabled()) continue;
         if (auto* graphic = dynamic_cast<Graphic*>(component.get())) visit(*graphic, rect, clip);
     }
     if (masks) clip = UiTree::Intersect(clip, rect);
+    // A long row under a mask: only the children its layout puts within the clip are looked at.
+    if (clip && layouts == 1)
+        if (const auto within = placing->ChildrenWithin(rect, *clip)) {
+            for (SceneObject* child : *within) WalkObject(*child, rect, clip, visit, false);
+            return;
+        }
     for (const auto& child : object.Children()) WalkObject(*child, rect, clip, visit, false);
 }
 }  // namespace
@@ -45,7 +65,7 @@ std::optional<Rect> UiTree::Intersect(const std::optional<Rect>& clip, const Rec
 
 std::vector<Canvas*> UiTree::CanvasesInDrawOrder() {
     std::vector<Canvas*> roots;
-    for (Canvas* canvas : FindObjectsOfType<Canvas>()) {
+    for (Canvas* canvas : InSceneOrder(Canvas::Instances())) {
         if (!canvas->IsEnabled()) continue;
         const SceneObject* parent = canvas->Object().Parent();
         if (parent && parent->GetComponentInParent<Canvas>()) continue;  // drawn with its outer canvas

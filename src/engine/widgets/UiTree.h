@@ -2,7 +2,10 @@
 // The order in which the interface is drawn, shared by drawing and pointer hits so that what is
 // hit is what is seen on top: canvases by sorting order, inside each its subtree depth first in
 // sibling order, an object's own graphics before its children. Only active objects, enabled
-// components and enabled canvases take part.
+// components and enabled canvases take part. Under a RectMask, a subtree whose own rectangle lies
+// wholly outside the mask's clip is left out, with whatever overflows that rectangle: it is neither
+// drawn nor hit, and the children of a layout that knows where they lie (a long scrolling row) are
+// looked at only where they meet the clip, so the cost follows what is on screen.
 
 #include "engine/core/Math.h"
 
