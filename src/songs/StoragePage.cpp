@@ -156,7 +156,7 @@ void StoragePage::Refresh() {
     if (Text* text = titleText.Get()) text->text = LocalizedText(TitleKey);
     const bool anyDeletable = std::any_of(songs.begin(), songs.end(), [](const StoredSong& song) { return !song.busy; });
     if (Button* button = deleteAllButton.Get()) {
-        button->interactable = anyDeletable;
+        button->SetInteractable(anyDeletable);
         if (auto* label = button->Object().GetComponentInChildren<Text>()) label->text = LocalizedText(DeleteAllKey);
     }
 }

@@ -173,8 +173,6 @@ Task VideoThumbnail::ShowProgressForDownload() {
     if (alive->alive) showingProgress = false;
 }
 
-// Looked up at the first play, not when the card is made: the player is built after the row, so
-// a search per card would walk every card made before it.
 void VideoThumbnail::Play() {
     if (VideoSetter* player = videoSetter.Get()) player->SetVideoAndPlay(FileName(), std::string(songInfo.Name));
 }

@@ -277,7 +277,7 @@ TEST_F(StoragePageTest, AnEmptyStoreSaysSo) {
     EXPECT_EQ(TextAt(page + "/List/Empty"), "Rien ici") << "the text table's text wins";
     LocalizedTextManager::Install();
     EXPECT_EQ(TextAt(page + "/Used"), "Songs use 0.0 MB");
-    EXPECT_FALSE(AutomationServer::FindByPath(page + "/DeleteAllButton")->GetComponent<Button>()->interactable);
+    EXPECT_FALSE(AutomationServer::FindByPath(page + "/DeleteAllButton")->GetComponent<Button>()->Interactable());
     Storage().AskDeleteAll();
     Engine::RunFrame();
     EXPECT_FALSE(Shown(yesNo));
