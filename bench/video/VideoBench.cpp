@@ -1,7 +1,8 @@
 // Plays a 30 s 1920x1080 30 fps H.264/AAC clip through the engine's video player, drawn every
 // frame into a 1280x720 screen at 60 frames a second, in a process of its own, and compares its CPU
 // time and peak memory with peers given the same clip in the same run: mpv playing it in a
-// 1280x720 window (under xvfb-run when there is no display) and ffmpeg decoding it to nothing.
+// 1280x720 window (under xvfb-run when there is no display), ffplay likewise, and ffmpeg decoding it
+// to nothing.
 //
 //     build/default/bench/video/video_bench [--clip FILE]
 //
@@ -242,13 +243,19 @@ int main(int argc, char** argv) {
     RunOurs(self.c_str(), "--seek", defaultKeyframes, seekLineDefault);
     std::vector<std::string> mpv{"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=1280x720",
                                  "--autofit=1280x720", "--really-quiet", clip.string()};
-    if (!std::getenv("DISPLAY")) mpv.insert(mpv.begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
+    // ffplay: SDL's window and its own sound path, the sound sent to SDL's null device.
+    std::vector<std::string> ffplay{"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-v", "error", "-autoexit", "-x", "1280",
+                                    "-y", "720", clip.string()};
+    for (auto* peer : {&mpv, &ffplay})
+        if (!std::getenv("DISPLAY")) peer->insert(peer->begin(), {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24"});
     const Usage mpvUsage = Run(mpv);
+    const Usage ffplayUsage = Run(ffplay);
     const Usage decode = Run({"ffmpeg", "-v", "error", "-threads", "1", "-i", clip.string(), "-f", "null", "-"});
 
     std::printf("30 s 1920x1080 30 fps H.264/AAC (a keyframe a second), shown at 1280x720\n");
     Print("engine player (drawn)", ours);
     Print("mpv --vo=x11 --hwdec=no", mpvUsage);
+    Print("ffplay", ffplayUsage);
     Print("ffmpeg -f null (1 thread)", decode);
     unsigned frames = 0;
     double firstMs = 0, p99 = 0;
@@ -261,6 +268,9 @@ int main(int argc, char** argv) {
     if (ours.ok && mpvUsage.ok)
         std::printf("CPU ours/mpv %.2f, peak memory ours/mpv %.2f\n", ours.cpuSeconds / mpvUsage.cpuSeconds,
                     ours.peakMegabytes / mpvUsage.peakMegabytes);
+    if (ours.ok && ffplayUsage.ok)
+        std::printf("CPU ours/ffplay %.2f, peak memory ours/ffplay %.2f\n", ours.cpuSeconds / ffplayUsage.cpuSeconds,
+                    ours.peakMegabytes / ffplayUsage.peakMegabytes);
     if (ours.ok && decode.ok) std::printf("CPU ours/bare decode %.2f\n", ours.cpuSeconds / decode.cpuSeconds);
     return ours.ok ? 0 : 1;
 }
