@@ -5,6 +5,7 @@
 #include "engine/core/Task.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
@@ -26,17 +27,18 @@ State& S() {
 }
 
 // The root and every object under it whose own flag is on, depth first: the ones whose activity
-// in the hierarchy follows the root's (an object switched off itself keeps its subtree out). A
+// in the hierarchy follows the root's (an object switched off itself keeps its subtree out), less
+// those with no component to run a step for, and without going into subtrees that have none. A
 // list made first, so handlers that change the tree cannot break the walk.
 void Collect(SceneObject& object, std::vector<SceneObject*>& into) {
-    into.push_back(&object);
+    if (object.OwnSteps() > 0) into.push_back(&object);
     for (const auto& child : object.Children())
-        if (child->IsActiveSelf()) Collect(*child, into);
+        if (child->IsActiveSelf() && child->StepsBelow() > 0) Collect(*child, into);
 }
 
 std::vector<SceneObject*> Snapshot(SceneObject& root) {
     std::vector<SceneObject*> objects;
-    Collect(root, objects);
+    if (root.StepsBelow() > 0) Collect(root, objects);
     return objects;
 }
 
@@ -83,7 +85,7 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
     bool active = object.IsActiveInHierarchy();
     for (std::size_t i = 0; i < object.Components().size() && active; ++i) {
         Component& component = *object.Components()[i];
-        if (component.IsDestroyed()) continue;
+        if (!component.counted) continue;  // destroyed, or quiet
         if (!component.created) {
             Create(component);
             active = object.IsActiveInHierarchy();
@@ -109,6 +111,7 @@ void Lifecycle::Deactivated(SceneObject& root) {
         if (object->IsActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];
+            if (!component.counted) continue;  // destroyed, or quiet
             if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
             if (component.running) Disable(component);
         }
@@ -131,7 +134,19 @@ void Lifecycle::EnabledChanged(Component& component) {
 
 void Lifecycle::Create(Component& component) {
     component.created = true;
+    Recount(component);
     component.OnCreate();
+}
+
+void Lifecycle::Recount(Component& component) {
+    const bool quietNow = component.quiet && component.created && component.started && !component.startedTasks;
+    const bool counts = !component.IsDestroyed() && !quietNow;
+    if (counts == component.counted) return;
+    component.counted = counts;
+    SceneObject& object = component.Object();
+    const std::int32_t delta = counts ? 1 : -1;
+    object.ownSteps = static_cast<std::uint32_t>(static_cast<std::int64_t>(object.ownSteps) + delta);
+    object.AddToStepsBelow(delta);
 }
 
 void Lifecycle::Enable(Component& component) {
@@ -179,6 +194,7 @@ void Lifecycle::Disable(Component& component) {
 
 void Lifecycle::MarkDestroyed(Component& component) {
     component.life->alive = false;
+    Recount(component);
     Unlist(component);
     TaskScheduler::Instance().StopAll(&component);
 }
@@ -206,6 +222,7 @@ void Lifecycle::RunStarts() {
             continue;
         }
         component->started = true;
+        Recount(*component);
         List(*component);
         component->OnStart();
     }

@@ -98,6 +98,10 @@ void SceneObject::ChangedAsChild() const {
     if (parent) ++parent->childrenVersion;
 }
 
+void SceneObject::AddToStepsBelow(std::int32_t delta) {
+    for (SceneObject* o = this; o; o = o->parent) o->stepsBelow = static_cast<std::uint32_t>(static_cast<std::int64_t>(o->stepsBelow) + delta);
+}
+
 std::vector<std::unique_ptr<SceneObject>>& SceneObject::Siblings() const {
     return parent ? parent->children : scene->roots;
 }
@@ -108,6 +112,7 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     siblings.erase(it);
     ChangedAsChild();
+    if (parent) parent->AddToStepsBelow(-static_cast<std::int32_t>(stepsBelow));
     return owned;
 }
 
@@ -129,6 +134,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
         SetSceneRecursive(newParent->scene);
         newParent->children.push_back(std::move(owned));
         ++newParent->childrenVersion;
+        newParent->AddToStepsBelow(static_cast<std::int32_t>(stepsBelow));
     } else {
         scene->roots.push_back(std::move(owned));
     }
@@ -210,13 +216,15 @@ void SceneObject::Visit(const std::function<void(SceneObject&)>& visitor, Includ
     for (std::size_t i = 0; i < children.size(); ++i) children[i]->Visit(visitor, include);
 }
 
-void SceneObject::Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate) {
+void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps steps) {
     Component& ref = *component;
     ref.object = this;
-    ref.hasUpdate = declaresUpdate;
-    ref.hasLateUpdate = declaresLateUpdate;
+    ref.hasUpdate = steps.update;
+    ref.hasLateUpdate = steps.lateUpdate;
+    ref.quiet = !steps.update && !steps.lateUpdate && !steps.enableOrDisable;
     if (IsDestroyed()) ref.life->alive = false;
     components.push_back(std::move(component));
+    Lifecycle::Recount(ref);
     ChangedAsChild();
     if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
 }

@@ -83,6 +83,10 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
     const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children; }
     const std::shared_ptr<LifeToken>& Life() const { return life; }
+    // How many components of this object, and of its whole subtree, switching it on or off may
+    // have a step to run for (see Component's quiet components).
+    std::uint32_t OwnSteps() const { return ownSteps; }
+    std::uint32_t StepsBelow() const { return stepsBelow; }
 
     // Visits this object and its subtree depth-first in sibling order.
     void Visit(const std::function<void(SceneObject&)>& visitor, IncludeInactive include = IncludeInactive::Yes);
@@ -93,7 +97,7 @@ private:
     friend class Lifecycle;
 
     SceneObject(std::string name, Scene* scene);
-    void Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate);
+    void Attach(std::unique_ptr<Component> component, DeclaredSteps steps);
     std::unique_ptr<SceneObject> Detach();
     std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
     void SetSceneRecursive(Scene* newScene);
@@ -101,6 +105,8 @@ private:
     void ActivationChanged(bool wasActive);
     // This object changed as a child of its parent.
     void ChangedAsChild() const;
+    // Adds `delta` to the subtree counts of this object and its ancestors (see stepsBelow).
+    void AddToStepsBelow(std::int32_t delta);
 
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     bool activeSelf = true;
@@ -109,6 +115,11 @@ private:
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
     mutable std::uint64_t childrenVersion = 0;
+    // Activation and deactivation pass over the subtrees whose count is zero without reaching
+    // their objects and components: with thousands of objects switched at once, reaching each
+    // in memory is what costs.
+    std::uint32_t ownSteps = 0;
+    std::uint32_t stepsBelow = 0;
 };
 
 // A prefab function builds a fresh subtree under `parent` and returns its root.
@@ -123,7 +134,7 @@ T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
-    Attach(std::move(component), DeclaresUpdate<T>, DeclaresLateUpdate<T>);
+    Attach(std::move(component), DeclaredStepsOf<T>);
     return ref;
 }
 
