@@ -36,11 +36,31 @@ void Collect(SceneObject& object, std::vector<SceneObject*>& into) {
         if (child->IsActiveSelf() && child->StepsBelow() > 0) Collect(*child, into);
 }
 
-std::vector<SceneObject*> Snapshot(SceneObject& root) {
-    std::vector<SceneObject*> objects;
-    if (root.StepsBelow() > 0) Collect(root, objects);
-    return objects;
-}
+// The snapshots of the walks under way, one after the other in a buffer kept between walks
+// (thousands of objects switched on or off one by one need no list of their own each). A step
+// run by a walk may start another, whose snapshot goes after it and is dropped when it ends.
+class Snapshot {
+public:
+    explicit Snapshot(SceneObject& root) : begin(Buffer().size()) {
+        if (root.StepsBelow() > 0) Collect(root, Buffer());
+        end = Buffer().size();
+    }
+    ~Snapshot() { Buffer().resize(begin); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+
+    std::size_t Size() const { return end - begin; }
+    // By index: a nested walk may move the buffer.
+    SceneObject& operator[](std::size_t i) const { return *Buffer()[begin + i]; }
+
+private:
+    static std::vector<SceneObject*>& Buffer() {
+        static std::vector<SceneObject*> buffer;
+        return buffer;
+    }
+    std::size_t begin;
+    std::size_t end;
+};
 
 }  // namespace
 
@@ -90,7 +110,7 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
             Create(component);
             active = object.IsActiveInHierarchy();
         }
-        if (active && component.enabled && !component.running && !component.IsDestroyed()) {
+        if (active && component.enabled && !component.running && component.counted) {  // not destroyed meanwhile
             Enable(component);
             active = object.IsActiveInHierarchy();
         }
@@ -102,12 +122,15 @@ void Lifecycle::Activated(SceneObject& root) {
         S().deferred.emplace_back(&root);
         return;
     }
-    for (SceneObject* object : Snapshot(root))
-        if (!object->IsDestroyed() && object->IsActiveInHierarchy()) ActivateComponents(*object);
+    const Snapshot objects(root);
+    for (std::size_t i = 0; i < objects.Size(); ++i)
+        if (!objects[i].IsDestroyed() && objects[i].IsActiveInHierarchy()) ActivateComponents(objects[i]);
 }
 
 void Lifecycle::Deactivated(SceneObject& root) {
-    for (SceneObject* object : Snapshot(root)) {
+    const Snapshot objects(root);
+    for (std::size_t k = 0; k < objects.Size(); ++k) {
+        SceneObject* object = &objects[k];
         if (object->IsActiveInHierarchy()) continue;
         for (std::size_t i = 0; i < object->Components().size(); ++i) {
             Component& component = *object->Components()[i];

@@ -12,6 +12,7 @@ SceneObject::SceneObject(std::string objectName, Scene* owningScene)
     : name(std::move(objectName)), scene(owningScene) {}
 
 SceneObject::~SceneObject() {
+    destroyed = true;
     life->alive = false;
     children.clear();
     components.clear();
@@ -37,6 +38,7 @@ void SceneObject::Destroy(SceneObject* object) {
     if (!object || object->IsDestroyed()) return;
     object->Visit([](SceneObject& o) {
         if (o.IsDestroyed()) return;
+        o.destroyed = true;
         o.life->alive = false;
         for (auto& component : o.components) Lifecycle::MarkDestroyed(*component);
     });

@@ -40,7 +40,7 @@ public:
     bool IsActiveSelf() const { return activeSelf; }
     bool IsActiveInHierarchy() const;
     void SetActive(bool active);
-    bool IsDestroyed() const { return !life->alive; }
+    bool IsDestroyed() const { return destroyed; }
 
     Scene* GetScene() const { return scene; }
     SceneObject* Parent() const { return parent; }
@@ -108,18 +108,19 @@ private:
     // Adds `delta` to the subtree counts of this object and its ancestors (see stepsBelow).
     void AddToStepsBelow(std::int32_t delta);
 
-    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    // What activation and deactivation read of each object, side by side: they pass over the
+    // subtrees whose step count is zero without reaching their objects and components (with
+    // thousands of objects switched at once, reaching each in memory is what costs).
     bool activeSelf = true;
-    Scene* scene = nullptr;
+    bool destroyed = false;  // the life token's flag, kept here too so that walks need not reach it
+    std::uint32_t ownSteps = 0;
+    std::uint32_t stepsBelow = 0;
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
-    // Activation and deactivation pass over the subtrees whose count is zero without reaching
-    // their objects and components: with thousands of objects switched at once, reaching each
-    // in memory is what costs.
-    std::uint32_t ownSteps = 0;
-    std::uint32_t stepsBelow = 0;
 };
 
 // A prefab function builds a fresh subtree under `parent` and returns its root.
