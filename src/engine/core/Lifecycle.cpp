@@ -26,23 +26,14 @@ State& S() {
     return state;
 }
 
-// The root and every object under it whose own flag is on, depth first: the ones whose activity
-// in the hierarchy follows the root's (an object switched off itself keeps its subtree out), less
-// those with no component to run a step for, and without going into subtrees that have none. A
-// list made first, so handlers that change the tree cannot break the walk.
-void Collect(SceneObject& object, std::vector<SceneObject*>& into) {
-    if (object.OwnSteps() > 0) into.push_back(&object);
-    for (const auto& child : object.Children())
-        if (child->IsActiveSelf() && child->StepsBelow() > 0) Collect(*child, into);
-}
-
-// The snapshots of the walks under way, one after the other in a buffer kept between walks
+// The walks go over a copy of the root's switch list, so handlers that change the tree cannot
+// break them. The copies of the walks under way, one after the other in a buffer kept between walks
 // (thousands of objects switched on or off one by one need no list of their own each). A step
 // run by a walk may start another, whose snapshot goes after it and is dropped when it ends.
 class Snapshot {
 public:
-    explicit Snapshot(SceneObject& root) : begin(Buffer().size()) {
-        if (root.StepsBelow() > 0) Collect(root, Buffer());
+    explicit Snapshot(const std::vector<Component*>& components) : begin(Buffer().size()) {
+        Buffer().insert(Buffer().end(), components.begin(), components.end());
         end = Buffer().size();
     }
     ~Snapshot() { Buffer().resize(begin); }
@@ -51,11 +42,11 @@ public:
 
     std::size_t Size() const { return end - begin; }
     // By index: a nested walk may move the buffer.
-    SceneObject& operator[](std::size_t i) const { return *Buffer()[begin + i]; }
+    Component& operator[](std::size_t i) const { return *Buffer()[begin + i]; }
 
 private:
-    static std::vector<SceneObject*>& Buffer() {
-        static std::vector<SceneObject*> buffer;
+    static std::vector<Component*>& Buffer() {
+        static std::vector<Component*> buffer;
         return buffer;
     }
     std::size_t begin;
@@ -122,22 +113,28 @@ void Lifecycle::Activated(SceneObject& root) {
         S().deferred.emplace_back(&root);
         return;
     }
-    const Snapshot objects(root);
-    for (std::size_t i = 0; i < objects.Size(); ++i)
-        if (!objects[i].IsDestroyed() && objects[i].IsActiveInHierarchy()) ActivateComponents(objects[i]);
+    // As ActivateComponents does for each object in turn: a step may switch objects off or
+    // destroy components further on, so each is looked at when its turn comes.
+    const Snapshot components(root.SwitchList());
+    for (std::size_t i = 0; i < components.Size(); ++i) {
+        Component& component = components[i];
+        const SceneObject& object = component.Object();
+        if (!component.counted || object.IsDestroyed() || !object.IsActiveInHierarchy()) continue;
+        if (!component.created) {
+            Create(component);
+            if (!object.IsActiveInHierarchy()) continue;
+        }
+        if (component.enabled && !component.running && component.counted) Enable(component);
+    }
 }
 
 void Lifecycle::Deactivated(SceneObject& root) {
-    const Snapshot objects(root);
-    for (std::size_t k = 0; k < objects.Size(); ++k) {
-        SceneObject* object = &objects[k];
-        if (object->IsActiveInHierarchy()) continue;
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            Component& component = *object->Components()[i];
-            if (!component.counted) continue;  // destroyed, or quiet
-            if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
-            if (component.running) Disable(component);
-        }
+    const Snapshot components(root.SwitchList());
+    for (std::size_t i = 0; i < components.Size(); ++i) {
+        Component& component = components[i];
+        if (!component.counted || component.Object().IsActiveInHierarchy()) continue;  // destroyed, quiet, or on again
+        if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
+        if (component.running) Disable(component);
     }
 }
 

@@ -27,6 +27,7 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     if (parent) {
         parent->children.push_back(std::move(object));
         ++parent->childrenVersion;
+        parent->SwitchListsChanged();
     } else
 
         scene->roots.push_back(std::move(object));
@@ -97,11 +98,38 @@ void SceneObject::ActivationChanged(bool wasActive) {
 }
 
 void SceneObject::ChangedAsChild() const {
-    if (parent) ++parent->childrenVersion;
+    if (!parent) return;
+    ++parent->childrenVersion;
+    parent->SwitchListsChanged();
 }
 
 void SceneObject::AddToStepsBelow(std::int32_t delta) {
-    for (SceneObject* o = this; o; o = o->parent) o->stepsBelow = static_cast<std::uint32_t>(static_cast<std::int64_t>(o->stepsBelow) + delta);
+    for (SceneObject* o = this; o; o = o->parent) {
+        o->stepsBelow = static_cast<std::uint32_t>(static_cast<std::int64_t>(o->stepsBelow) + delta);
+        o->switchListStale = true;
+    }
+}
+
+// Every ancestor, not only up to one already stale: a list rebuilt leaves those under it stale.
+void SceneObject::SwitchListsChanged() {
+    for (SceneObject* o = this; o; o = o->parent) o->switchListStale = true;
+}
+
+const std::vector<Component*>& SceneObject::SwitchList() {
+    if (switchListStale) {
+        switchList.clear();
+        if (stepsBelow > 0) CollectSwitchList(switchList);
+        switchListStale = false;
+    }
+    return switchList;
+}
+
+void SceneObject::CollectSwitchList(std::vector<Component*>& into) {
+    if (ownSteps > 0)
+        for (const auto& component : components)
+            if (component->counted) into.push_back(component.get());
+    for (const auto& child : children)
+        if (child->activeSelf && child->stepsBelow > 0) child->CollectSwitchList(into);
 }
 
 std::vector<std::unique_ptr<SceneObject>>& SceneObject::Siblings() const {
@@ -136,6 +164,7 @@ void SceneObject::SetParent(SceneObject* newParent) {
         SetSceneRecursive(newParent->scene);
         newParent->children.push_back(std::move(owned));
         ++newParent->childrenVersion;
+        newParent->SwitchListsChanged();
         newParent->AddToStepsBelow(static_cast<std::int32_t>(stepsBelow));
     } else {
         scene->roots.push_back(std::move(owned));
@@ -187,6 +216,7 @@ void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
         if (child) reordered.push_back(std::move(child));
     children = std::move(reordered);
     ++childrenVersion;
+    SwitchListsChanged();
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {

@@ -107,6 +107,13 @@ private:
     void ChangedAsChild() const;
     // Adds `delta` to the subtree counts of this object and its ancestors (see stepsBelow).
     void AddToStepsBelow(std::int32_t delta);
+    // The components that switching this object on or off may run steps for: its own and, depth
+    // first, those of the objects under it whose own flag is on, in order, passing over quiet
+    // ones and subtrees with none; kept until something under it changes.
+    const std::vector<Component*>& SwitchList();
+    void CollectSwitchList(std::vector<Component*>& into);
+    // Something under this object changed that its walk list (and its ancestors') depends on.
+    void SwitchListsChanged();
 
     // What activation and deactivation read of each object, side by side: they pass over the
     // subtrees whose step count is zero without reaching their objects and components (with
@@ -118,6 +125,8 @@ private:
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    bool switchListStale = true;
+    std::vector<Component*> switchList;
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
