@@ -39,10 +39,9 @@ void CategoryToggle::OnValueChanged(bool isOn) {
 void CategoryToggle::TurnOnMatchedObject(const MasterInfoSongs& songInfo) {
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!factory) return;
-    const std::string wanted = SongNames::Lower(songInfo.Name);
     std::vector<VideoThumbnail*> matched;
     for (VideoThumbnail* thumbnail : factory->Thumbnails())
-        if (SongNames::Lower(thumbnail->SongInfo().Name) == wanted) matched.push_back(thumbnail);
+        if (SongNames::Same(thumbnail->SongInfo().Name, songInfo.Name)) matched.push_back(thumbnail);
     ThumbnailFactory::ShowInOrder(matched);
     factory->ResetFromStart();
 }
