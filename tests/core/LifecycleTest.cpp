@@ -3,6 +3,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,4 +221,52 @@ TEST_F(LifecycleTest, SwitchingReachesStepsDeepUnderQuietObjects) {
     EXPECT_EQ(Take(), (Steps{"deep:start", "moved:start", "deep:update", "moved:update", "deep:late", "moved:late"}));
     card.SetActive(false);
     EXPECT_EQ(Take(), (Steps{"deep:disable", "moved:disable"}));
+}
+
+// What a switch reaches is kept between switches; each change under the object is seen by the next.
+TEST_F(LifecycleTest, SwitchingSeesChangesMadeSinceTheLastSwitch) {
+    auto& card = SceneObject::Create("Card");
+    card.AddComponent<Partner>();
+    auto& first = SceneObject::Create("First", &card);
+    first.AddComponent<Recorder>("first");
+    auto& second = SceneObject::Create("Second", &card);
+    second.AddComponent<Partner>();
+    auto& outside = SceneObject::Create("Outside");
+    outside.AddComponent<Recorder>("outside");
+    Engine::RunFrame();
+    card.SetActive(false);
+    card.SetActive(true);
+    Take();
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        Steps switchedOffThenOn;
+    };
+    const std::vector<Case> cases = {
+        {"a step added under a quiet object", [&] { second.AddComponent<Recorder>("second"); },
+         {"first:disable", "second:disable", "first:enable", "second:enable"}},
+        {"siblings reordered", [&] { first.SetAsLastSibling(); },
+         {"second:disable", "first:disable", "second:enable", "first:enable"}},
+        {"a child switched off itself", [&] { second.SetActive(false); }, {"first:disable", "first:enable"}},
+        {"an object moved in", [&] { outside.SetParent(&card); }, {"first:disable", "outside:disable", "first:enable", "outside:enable"}},
+        {"an object moved out", [&] { first.SetParent(nullptr); }, {"outside:disable", "outside:enable"}},
+        {"a component destroyed", [&] { SceneObject::Destroy(outside.GetComponent<Recorder>()); }, {}},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        Engine::RunFrame();
+        Take();
+        card.SetActive(false);
+        card.SetActive(true);
+        EXPECT_EQ(Take(), c.switchedOffThenOn) << c.change;
+    }
+
+    // A task started by a quiet component makes it one to reach: the task ends with the switch.
+    int ticks = 0;
+    card.GetComponent<Partner>()->StartTask(Forever(ticks));
+    card.SetActive(false);
+    const int ticksWhenOff = ticks;
+    Engine::RunFrames(3);
+    EXPECT_EQ(ticks, ticksWhenOff);
 }
