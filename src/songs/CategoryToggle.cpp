@@ -33,18 +33,33 @@ void CategoryToggle::OnValueChanged(bool isOn) {
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!isOn || !factory || !preparedQuery) return;
     factory->SetActiveAllThumbnails(false);
-    for (const MasterInfoSongs* song : preparedQuery()) TurnOnMatchedObject(*song);
+    const Selection songs = preparedQuery();
+    // The matches of every song in one pass over the cards (thousands of them, a dozen songs),
+    // then shown song by song as TurnOnMatchedObject on each in turn would.
+    const std::vector<std::vector<VideoThumbnail*>> matches = Matches(songs);
+    for (const auto& matched : matches) {
+        ThumbnailFactory::ShowInOrder(matched);
+        factory->ResetFromStart();
+    }
 }
 
 void CategoryToggle::TurnOnMatchedObject(const MasterInfoSongs& songInfo) {
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!factory) return;
-    const std::string wanted = SongNames::Lower(songInfo.Name);
-    std::vector<VideoThumbnail*> matched;
-    for (VideoThumbnail* thumbnail : factory->Thumbnails())
-        if (SongNames::Lower(thumbnail->SongInfo().Name) == wanted) matched.push_back(thumbnail);
-    ThumbnailFactory::ShowInOrder(matched);
+    ThumbnailFactory::ShowInOrder(Matches({&songInfo}).front());
     factory->ResetFromStart();
+}
+
+std::vector<std::vector<VideoThumbnail*>> CategoryToggle::Matches(const Selection& songs) const {
+    std::vector<std::vector<VideoThumbnail*>> matches(songs.size());
+    ThumbnailFactory* factory = thumbFactory.Get();
+    if (!factory) return matches;
+    for (VideoThumbnail* thumbnail : factory->Thumbnails()) {
+        const std::string_view name = thumbnail->SongInfo().Name;
+        for (std::size_t i = 0; i < songs.size(); ++i)
+            if (SongNames::Same(name, songs[i]->Name)) matches[i].push_back(thumbnail);
+    }
+    return matches;
 }
 
 CategoryToggle::Selection CategoryToggle::AllSongs() {

@@ -11,6 +11,7 @@
 
 class ThumbnailFactory;
 class Toggle;
+class VideoThumbnail;
 
 class CategoryToggle : public Component {
 public:
@@ -36,6 +37,8 @@ protected:
 
 private:
     void OnValueChanged(bool isOn);
+    // For each song, the thumbnails whose song name matches its name, ignoring case, in the factory's order.
+    std::vector<std::vector<VideoThumbnail*>> Matches(const Selection& songs) const;
 
     WeakRef<Toggle> myToggle;
     WeakRef<ThumbnailFactory> thumbFactory;

@@ -3,6 +3,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ public:
 };
 
 class Partner : public Component {};
+
+Task Forever(int& counter) {
+    for (;;) {
+        ++counter;
+        co_await NextFrame();
+    }
+}
 
 // Looks for its partner when created; the partner is added after it by the builder.
 class Seeker : public Component {
@@ -136,4 +144,129 @@ TEST_F(LifecycleTest, WeakReferenceEmptiesAtDestroy) {
     EXPECT_EQ(ref.Get(), nullptr);
     Engine::RunFrame();
     EXPECT_EQ(ref.Get(), nullptr);
+}
+
+// Switching an object on or off passes over the components with no step to run (created,
+// started, their class declaring no enable, disable or per-frame step, no task started) and the
+// subtrees holding only those. The counts that tell where they are follow every change.
+TEST_F(LifecycleTest, StepCountsFollowComponentsAndTheTree) {
+    auto& root = SceneObject::Create("Root");
+    auto& middle = SceneObject::Create("Middle", &root);
+    auto& leaf = SceneObject::Create("Leaf", &middle);
+    auto& quiet = leaf.AddComponent<Partner>();
+    EXPECT_EQ(root.StepsBelow(), 1u) << "not started yet: its start is still to come";
+    Engine::RunFrame();
+    EXPECT_EQ(root.StepsBelow(), 0u) << "started, and nothing left to run for it";
+
+    auto& recorder = leaf.AddComponent<Recorder>("r");
+    EXPECT_EQ(leaf.OwnSteps(), 1u);
+    EXPECT_EQ(middle.OwnSteps(), 0u);
+    EXPECT_EQ(root.StepsBelow(), 1u);
+
+    auto& other = SceneObject::Create("Other");
+    middle.SetParent(&other);
+    EXPECT_EQ(root.StepsBelow(), 0u) << "the subtree took its count along";
+    EXPECT_EQ(other.StepsBelow(), 1u);
+    middle.SetParent(nullptr);
+    EXPECT_EQ(other.StepsBelow(), 0u);
+    EXPECT_EQ(middle.StepsBelow(), 1u) << "a root keeps its own";
+    middle.SetParent(&root);
+
+    int ticks = 0;
+    quiet.StartTask(Forever(ticks));
+    EXPECT_EQ(root.StepsBelow(), 2u) << "a task to stop when it is switched off";
+
+    SceneObject::Destroy(&recorder);
+    EXPECT_EQ(root.StepsBelow(), 1u) << "destroyed: out at once";
+    SceneObject::Destroy(&leaf);
+    EXPECT_EQ(root.StepsBelow(), 0u);
+    Engine::RunFrame();
+    EXPECT_EQ(root.StepsBelow(), 0u);
+    EXPECT_EQ(middle.ChildCount(), 0u);
+    SceneObject::Create("Late", &middle).AddComponent<Recorder>("l");
+    EXPECT_EQ(root.StepsBelow(), 1u);
+}
+
+TEST_F(LifecycleTest, SwitchingReachesStepsDeepUnderQuietObjects) {
+    auto& card = SceneObject::Create("Card");
+    auto& band = SceneObject::Create("Band", &card);
+    band.AddComponent<Partner>();
+    auto& badge = SceneObject::Create("Badge", &band);
+    badge.AddComponent<Partner>();
+    auto& mark = SceneObject::Create("Mark", &badge);
+    mark.AddComponent<Partner>();
+    int ticks = 0;
+    Engine::RunFrame();
+    band.GetComponent<Partner>()->StartTask(Forever(ticks));
+    Take();
+
+    // Added to an object under quiet ones, moved in from elsewhere, and under an object switched
+    // off itself: each is reached, in the order of the tree, and only once it follows the card.
+    mark.AddComponent<Recorder>("deep");
+    auto& elsewhere = SceneObject::Create("Elsewhere");
+    elsewhere.AddComponent<Recorder>("moved");
+    elsewhere.SetParent(&band);
+    badge.SetActive(false);
+    Take();
+    card.SetActive(false);
+    EXPECT_EQ(Take(), (Steps{"moved:disable"}));
+    const int ticksWhenOff = ticks;
+    Engine::RunFrames(3);
+    EXPECT_EQ(ticks, ticksWhenOff) << "the quiet component's task ended with its object";
+    badge.SetActive(true);
+    EXPECT_EQ(Take(), Steps{}) << "still under a switched-off card";
+    card.SetActive(true);
+    EXPECT_EQ(Take(), (Steps{"deep:enable", "moved:enable"}));
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"deep:start", "moved:start", "deep:update", "moved:update", "deep:late", "moved:late"}));
+    card.SetActive(false);
+    EXPECT_EQ(Take(), (Steps{"deep:disable", "moved:disable"}));
+}
+
+// What a switch reaches is kept between switches; each change under the object is seen by the next.
+TEST_F(LifecycleTest, SwitchingSeesChangesMadeSinceTheLastSwitch) {
+    auto& card = SceneObject::Create("Card");
+    card.AddComponent<Partner>();
+    auto& first = SceneObject::Create("First", &card);
+    first.AddComponent<Recorder>("first");
+    auto& second = SceneObject::Create("Second", &card);
+    second.AddComponent<Partner>();
+    auto& outside = SceneObject::Create("Outside");
+    outside.AddComponent<Recorder>("outside");
+    Engine::RunFrame();
+    card.SetActive(false);
+    card.SetActive(true);
+    Take();
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        Steps switchedOffThenOn;
+    };
+    const std::vector<Case> cases = {
+        {"a step added under a quiet object", [&] { second.AddComponent<Recorder>("second"); },
+         {"first:disable", "second:disable", "first:enable", "second:enable"}},
+        {"siblings reordered", [&] { first.SetAsLastSibling(); },
+         {"second:disable", "first:disable", "second:enable", "first:enable"}},
+        {"a child switched off itself", [&] { second.SetActive(false); }, {"first:disable", "first:enable"}},
+        {"an object moved in", [&] { outside.SetParent(&card); }, {"first:disable", "outside:disable", "first:enable", "outside:enable"}},
+        {"an object moved out", [&] { first.SetParent(nullptr); }, {"outside:disable", "outside:enable"}},
+        {"a component destroyed", [&] { SceneObject::Destroy(outside.GetComponent<Recorder>()); }, {}},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        Engine::RunFrame();
+        Take();
+        card.SetActive(false);
+        card.SetActive(true);
+        EXPECT_EQ(Take(), c.switchedOffThenOn) << c.change;
+    }
+
+    // A task started by a quiet component makes it one to reach: the task ends with the switch.
+    int ticks = 0;
+    card.GetComponent<Partner>()->StartTask(Forever(ticks));
+    card.SetActive(false);
+    const int ticksWhenOff = ticks;
+    Engine::RunFrames(3);
+    EXPECT_EQ(ticks, ticksWhenOff);
 }

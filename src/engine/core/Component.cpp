@@ -40,7 +40,10 @@ TaskId Component::StartTask(Task task) {
         Log::Warning("task not started: '{}' is inactive or destroyed", object->name);
         return 0;
     }
-    startedTasks = true;
+    if (!startedTasks) {
+        startedTasks = true;
+        Lifecycle::Recount(*this);
+    }
     return TaskScheduler::Instance().Start(this, std::move(task));
 }
 

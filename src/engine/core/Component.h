@@ -76,12 +76,18 @@ private:
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     bool enabled = true;
     bool created = false;
-    bool running = false;  // OnEnable ran and OnDisable has not: it is in the update lists
+    // OnEnable ran and OnDisable has not: it is in the update lists. Not kept for a quiet
+    // component once passed over (it has no steps and no lists for it to matter).
+    bool running = false;
     bool started = false;
     bool hasUpdate = false;
     bool hasLateUpdate = false;
     bool removed = false;  // Destroy(component) was called
     bool startedTasks = false;  // it has started a task, so deactivating it has tasks to look for
+    // Its class declares none of OnEnable, OnDisable, Update and LateUpdate: once created and
+    // started, switching its object on or off has nothing to run for it, and it is passed over.
+    bool quiet = false;
+    bool counted = false;  // counted in its object's StepsBelow (see Lifecycle::Recount)
     std::size_t updateSlot = static_cast<std::size_t>(-1);
     std::size_t lateUpdateSlot = static_cast<std::size_t>(-1);
 };
@@ -92,6 +98,19 @@ template <class T>
 constexpr bool DeclaresUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
 template <class T>
 constexpr bool DeclaresLateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+template <class T>
+constexpr bool DeclaresOnEnable = !std::is_same_v<decltype(&T::OnEnable), void (Component::*)()>;
+template <class T>
+constexpr bool DeclaresOnDisable = !std::is_same_v<decltype(&T::OnDisable), void (Component::*)()>;
+
+// What a component's class declares, as far as the engine's bookkeeping cares.
+struct DeclaredSteps {
+    bool update = false;
+    bool lateUpdate = false;
+    bool enableOrDisable = false;
+};
+template <class T>
+constexpr DeclaredSteps DeclaredStepsOf{DeclaresUpdate<T>, DeclaresLateUpdate<T>, DeclaresOnEnable<T> || DeclaresOnDisable<T>};
 
 // The member templates above need the full scene object; including it here means every user of a
 // component gets their definitions.

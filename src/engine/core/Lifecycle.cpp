@@ -5,6 +5,7 @@
 #include "engine/core/Task.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
@@ -25,20 +26,32 @@ State& S() {
     return state;
 }
 
-// The root and every object under it whose own flag is on, depth first: the ones whose activity
-// in the hierarchy follows the root's (an object switched off itself keeps its subtree out). A
-// list made first, so handlers that change the tree cannot break the walk.
-void Collect(SceneObject& object, std::vector<SceneObject*>& into) {
-    into.push_back(&object);
-    for (const auto& child : object.Children())
-        if (child->IsActiveSelf()) Collect(*child, into);
-}
+// The walks go over a copy of the root's switch list, so handlers that change the tree cannot
+// break them. The copies of the walks under way, one after the other in a buffer kept between walks
+// (thousands of objects switched on or off one by one need no list of their own each). A step
+// run by a walk may start another, whose snapshot goes after it and is dropped when it ends.
+class Snapshot {
+public:
+    explicit Snapshot(const std::vector<Component*>& components) : begin(Buffer().size()) {
+        Buffer().insert(Buffer().end(), components.begin(), components.end());
+        end = Buffer().size();
+    }
+    ~Snapshot() { Buffer().resize(begin); }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
 
-std::vector<SceneObject*> Snapshot(SceneObject& root) {
-    std::vector<SceneObject*> objects;
-    Collect(root, objects);
-    return objects;
-}
+    std::size_t Size() const { return end - begin; }
+    // By index: a nested walk may move the buffer.
+    Component& operator[](std::size_t i) const { return *Buffer()[begin + i]; }
+
+private:
+    static std::vector<Component*>& Buffer() {
+        static std::vector<Component*> buffer;
+        return buffer;
+    }
+    std::size_t begin;
+    std::size_t end;
+};
 
 }  // namespace
 
@@ -83,12 +96,12 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
     bool active = object.IsActiveInHierarchy();
     for (std::size_t i = 0; i < object.Components().size() && active; ++i) {
         Component& component = *object.Components()[i];
-        if (component.IsDestroyed()) continue;
+        if (!component.counted) continue;  // destroyed, or quiet
         if (!component.created) {
             Create(component);
             active = object.IsActiveInHierarchy();
         }
-        if (active && component.enabled && !component.running && !component.IsDestroyed()) {
+        if (active && component.enabled && !component.running && component.counted) {  // not destroyed meanwhile
             Enable(component);
             active = object.IsActiveInHierarchy();
         }
@@ -100,18 +113,28 @@ void Lifecycle::Activated(SceneObject& root) {
         S().deferred.emplace_back(&root);
         return;
     }
-    for (SceneObject* object : Snapshot(root))
-        if (!object->IsDestroyed() && object->IsActiveInHierarchy()) ActivateComponents(*object);
+    // As ActivateComponents does for each object in turn: a step may switch objects off or
+    // destroy components further on, so each is looked at when its turn comes.
+    const Snapshot components(root.SwitchList());
+    for (std::size_t i = 0; i < components.Size(); ++i) {
+        Component& component = components[i];
+        const SceneObject& object = component.Object();
+        if (!component.counted || object.IsDestroyed() || !object.IsActiveInHierarchy()) continue;
+        if (!component.created) {
+            Create(component);
+            if (!object.IsActiveInHierarchy()) continue;
+        }
+        if (component.enabled && !component.running && component.counted) Enable(component);
+    }
 }
 
 void Lifecycle::Deactivated(SceneObject& root) {
-    for (SceneObject* object : Snapshot(root)) {
-        if (object->IsActiveInHierarchy()) continue;
-        for (std::size_t i = 0; i < object->Components().size(); ++i) {
-            Component& component = *object->Components()[i];
-            if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
-            if (component.running) Disable(component);
-        }
+    const Snapshot components(root.SwitchList());
+    for (std::size_t i = 0; i < components.Size(); ++i) {
+        Component& component = components[i];
+        if (!component.counted || component.Object().IsActiveInHierarchy()) continue;  // destroyed, quiet, or on again
+        if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
+        if (component.running) Disable(component);
     }
 }
 
@@ -131,7 +154,19 @@ void Lifecycle::EnabledChanged(Component& component) {
 
 void Lifecycle::Create(Component& component) {
     component.created = true;
+    Recount(component);
     component.OnCreate();
+}
+
+void Lifecycle::Recount(Component& component) {
+    const bool quietNow = component.quiet && component.created && component.started && !component.startedTasks;
+    const bool counts = !component.IsDestroyed() && !quietNow;
+    if (counts == component.counted) return;
+    component.counted = counts;
+    SceneObject& object = component.Object();
+    const std::int32_t delta = counts ? 1 : -1;
+    object.ownSteps = static_cast<std::uint32_t>(static_cast<std::int64_t>(object.ownSteps) + delta);
+    object.AddToStepsBelow(delta);
 }
 
 void Lifecycle::Enable(Component& component) {
@@ -179,6 +214,7 @@ void Lifecycle::Disable(Component& component) {
 
 void Lifecycle::MarkDestroyed(Component& component) {
     component.life->alive = false;
+    Recount(component);
     Unlist(component);
     TaskScheduler::Instance().StopAll(&component);
 }
@@ -206,6 +242,7 @@ void Lifecycle::RunStarts() {
             continue;
         }
         component->started = true;
+        Recount(*component);
         List(*component);
         component->OnStart();
     }

@@ -32,6 +32,9 @@ public:
     static void MarkDestroyed(Component& component);
     // Runs the disable and destruction steps (at the end of the frame).
     static void RunDestructionSteps(Component& component);
+    // Counts the component in its object's step counts, or takes it out, after a change that can
+    // make it quiet or not: created, started, a task started, destroyed.
+    static void Recount(Component& component);
 
     static void RunStarts();
     static void RunUpdates();

@@ -12,6 +12,7 @@ SceneObject::SceneObject(std::string objectName, Scene* owningScene)
     : name(std::move(objectName)), scene(owningScene) {}
 
 SceneObject::~SceneObject() {
+    destroyed = true;
     life->alive = false;
     children.clear();
     components.clear();
@@ -26,6 +27,7 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     if (parent) {
         parent->children.push_back(std::move(object));
         ++parent->childrenVersion;
+        parent->SwitchListsChanged();
     } else
 
         scene->roots.push_back(std::move(object));
@@ -37,6 +39,7 @@ void SceneObject::Destroy(SceneObject* object) {
     if (!object || object->IsDestroyed()) return;
     object->Visit([](SceneObject& o) {
         if (o.IsDestroyed()) return;
+        o.destroyed = true;
         o.life->alive = false;
         for (auto& component : o.components) Lifecycle::MarkDestroyed(*component);
     });
@@ -95,7 +98,38 @@ void SceneObject::ActivationChanged(bool wasActive) {
 }
 
 void SceneObject::ChangedAsChild() const {
-    if (parent) ++parent->childrenVersion;
+    if (!parent) return;
+    ++parent->childrenVersion;
+    parent->SwitchListsChanged();
+}
+
+void SceneObject::AddToStepsBelow(std::int32_t delta) {
+    for (SceneObject* o = this; o; o = o->parent) {
+        o->stepsBelow = static_cast<std::uint32_t>(static_cast<std::int64_t>(o->stepsBelow) + delta);
+        o->switchListStale = true;
+    }
+}
+
+// Every ancestor, not only up to one already stale: a list rebuilt leaves those under it stale.
+void SceneObject::SwitchListsChanged() {
+    for (SceneObject* o = this; o; o = o->parent) o->switchListStale = true;
+}
+
+const std::vector<Component*>& SceneObject::SwitchList() {
+    if (switchListStale) {
+        switchList.clear();
+        if (stepsBelow > 0) CollectSwitchList(switchList);
+        switchListStale = false;
+    }
+    return switchList;
+}
+
+void SceneObject::CollectSwitchList(std::vector<Component*>& into) {
+    if (ownSteps > 0)
+        for (const auto& component : components)
+            if (component->counted) into.push_back(component.get());
+    for (const auto& child : children)
+        if (child->activeSelf && child->stepsBelow > 0) child->CollectSwitchList(into);
 }
 
 std::vector<std::unique_ptr<SceneObject>>& SceneObject::Siblings() const {
@@ -108,6 +142,7 @@ std::unique_ptr<SceneObject> SceneObject::Detach() {
     std::unique_ptr<SceneObject> owned = std::move(*it);
     siblings.erase(it);
     ChangedAsChild();
+    if (parent) parent->AddToStepsBelow(-static_cast<std::int32_t>(stepsBelow));
     return owned;
 }
 
@@ -129,6 +164,8 @@ void SceneObject::SetParent(SceneObject* newParent) {
         SetSceneRecursive(newParent->scene);
         newParent->children.push_back(std::move(owned));
         ++newParent->childrenVersion;
+        newParent->SwitchListsChanged();
+        newParent->AddToStepsBelow(static_cast<std::int32_t>(stepsBelow));
     } else {
         scene->roots.push_back(std::move(owned));
     }
@@ -179,6 +216,7 @@ void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
         if (child) reordered.push_back(std::move(child));
     children = std::move(reordered);
     ++childrenVersion;
+    SwitchListsChanged();
 }
 
 SceneObject* SceneObject::Find(std::string_view path) const {
@@ -210,13 +248,15 @@ void SceneObject::Visit(const std::function<void(SceneObject&)>& visitor, Includ
     for (std::size_t i = 0; i < children.size(); ++i) children[i]->Visit(visitor, include);
 }
 
-void SceneObject::Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate) {
+void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps steps) {
     Component& ref = *component;
     ref.object = this;
-    ref.hasUpdate = declaresUpdate;
-    ref.hasLateUpdate = declaresLateUpdate;
+    ref.hasUpdate = steps.update;
+    ref.hasLateUpdate = steps.lateUpdate;
+    ref.quiet = !steps.update && !steps.lateUpdate && !steps.enableOrDisable;
     if (IsDestroyed()) ref.life->alive = false;
     components.push_back(std::move(component));
+    Lifecycle::Recount(ref);
     ChangedAsChild();
     if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
 }

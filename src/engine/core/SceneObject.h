@@ -40,7 +40,7 @@ public:
     bool IsActiveSelf() const { return activeSelf; }
     bool IsActiveInHierarchy() const;
     void SetActive(bool active);
-    bool IsDestroyed() const { return !life->alive; }
+    bool IsDestroyed() const { return destroyed; }
 
     Scene* GetScene() const { return scene; }
     SceneObject* Parent() const { return parent; }
@@ -83,6 +83,10 @@ public:
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
     const std::vector<std::unique_ptr<SceneObject>>& Children() const { return children; }
     const std::shared_ptr<LifeToken>& Life() const { return life; }
+    // How many components of this object, and of its whole subtree, switching it on or off may
+    // have a step to run for (see Component's quiet components).
+    std::uint32_t OwnSteps() const { return ownSteps; }
+    std::uint32_t StepsBelow() const { return stepsBelow; }
 
     // Visits this object and its subtree depth-first in sibling order.
     void Visit(const std::function<void(SceneObject&)>& visitor, IncludeInactive include = IncludeInactive::Yes);
@@ -93,7 +97,7 @@ private:
     friend class Lifecycle;
 
     SceneObject(std::string name, Scene* scene);
-    void Attach(std::unique_ptr<Component> component, bool declaresUpdate, bool declaresLateUpdate);
+    void Attach(std::unique_ptr<Component> component, DeclaredSteps steps);
     std::unique_ptr<SceneObject> Detach();
     std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
     void SetSceneRecursive(Scene* newScene);
@@ -101,13 +105,30 @@ private:
     void ActivationChanged(bool wasActive);
     // This object changed as a child of its parent.
     void ChangedAsChild() const;
+    // Adds `delta` to the subtree counts of this object and its ancestors (see stepsBelow).
+    void AddToStepsBelow(std::int32_t delta);
+    // The components that switching this object on or off may run steps for: its own and, depth
+    // first, those of the objects under it whose own flag is on, in order, passing over quiet
+    // ones and subtrees with none; kept until something under it changes.
+    const std::vector<Component*>& SwitchList();
+    void CollectSwitchList(std::vector<Component*>& into);
+    // Something under this object changed that its walk list (and its ancestors') depends on.
+    void SwitchListsChanged();
 
-    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    // What activation and deactivation read of each object, side by side: they pass over the
+    // subtrees whose step count is zero without reaching their objects and components (with
+    // thousands of objects switched at once, reaching each in memory is what costs).
     bool activeSelf = true;
-    Scene* scene = nullptr;
+    bool destroyed = false;  // the life token's flag, kept here too so that walks need not reach it
+    std::uint32_t ownSteps = 0;
+    std::uint32_t stepsBelow = 0;
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
     std::vector<std::unique_ptr<Component>> components;
+    bool switchListStale = true;
+    std::vector<Component*> switchList;
+    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
 };
 
@@ -123,7 +144,7 @@ T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *component;
-    Attach(std::move(component), DeclaresUpdate<T>, DeclaresLateUpdate<T>);
+    Attach(std::move(component), DeclaredStepsOf<T>);
     return ref;
 }
 
