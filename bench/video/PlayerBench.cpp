@@ -45,10 +45,10 @@
 #include "scenes/CatalogueScene.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
+#include "support/SyntheticSongs.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -180,38 +180,7 @@ std::optional<Stored> MakeStoredSong(const fs::path& folder) {
 // The master database: the stored song newest, then `songs - 1` others.
 fs::path WriteDatabase(const fs::path& folder, int songs) {
     const fs::path path = folder / fmt::format("player-bench-{}-{}.bytes", getpid(), songs);
-    fs::remove(path);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE app_identification (prod_versions_apple TEXT, beta_versions_apple TEXT,"
-                 " prod_versions_google TEXT, beta_versions_google TEXT, prod_versions TEXT, beta_versions TEXT,"
-                 " use_app INTEGER, app_store_uri TEXT, google_play_uri TEXT, identification_apple TEXT,"
-                 " identification_google TEXT, app_identification_mid TEXT);"
-                 "CREATE TABLE songs (songs_mid INTEGER, file_name TEXT, name TEXT, category TEXT, release_date TEXT,"
-                 " length TEXT, view_count INTEGER, customize TEXT);"
-                 "CREATE TABLE ui_text (ui_text_mid TEXT, en_us TEXT, ko_kr TEXT, zh_cn TEXT, es_es TEXT, fr_fr TEXT);"
-                 "BEGIN",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO songs VALUES (?, ?, ?, ?, ?, '3:00', ?, '')", -1, &insert, nullptr);
-    for (int i = 1; i <= songs; ++i) {
-        const std::string file = i == 1 ? songFile : fmt::format("song_{:05}", i);
-        const std::string name = i == 1 ? songName : fmt::format("Song number {}", i);
-        const std::string date = i == 1 ? "2030-01-01" : fmt::format("20{:02}-{:02}-{:02}", 10 + i % 15, 1 + i % 12, 1 + i % 28);
-        const std::string category = fmt::format("Category{}", i % 12);
-        sqlite3_bind_int(insert, 1, i);
-        sqlite3_bind_text(insert, 2, file.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, category.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, date.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 6, i % 1000);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    SyntheticSongs::Write(path, songs, "3:00", SyntheticSongs::Song{songFile, songName, "2030-01-01"});
     return path;
 }
 
