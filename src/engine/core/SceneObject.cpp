@@ -82,10 +82,15 @@ bool SceneObject::IsActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
-    const bool wasActive = IsActiveInHierarchy();
+    // The ancestors do not change here: one walk up serves for before and after.
+    const bool parentActive = !parent || parent->IsActiveInHierarchy();
     activeSelf = active;
     ChangedAsChild();
-    ActivationChanged(wasActive);
+    if (IsDestroyed() || !parentActive) return;
+    if (active)
+        Lifecycle::Activated(*this);
+    else
+        Lifecycle::Deactivated(*this);
 }
 
 void SceneObject::ActivationChanged(bool wasActive) {
