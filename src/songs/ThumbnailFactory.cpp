@@ -18,6 +18,7 @@
 void ThumbnailFactory::OnCreate() {
     current = this;
     thumbnails.clear();
+    newestFirst.clear();
     SceneObject* parent = thumbnailParent.Get();
     if (!parent) return;
     if (SceneObject* above = parent->Parent()) scrollView = above->GetComponentInParent<ScrollView>();
@@ -54,6 +55,10 @@ void ThumbnailFactory::InitializeThumbnails() {
             copy.SetActive(false);
         }
     }
+    newestFirst = thumbnails;
+    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
+        return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
+    });
     OnLoaded.Raise();
 }
 
@@ -62,10 +67,6 @@ void ThumbnailFactory::SetActiveAllThumbnails(bool isActive) {
         for (VideoThumbnail* thumbnail : thumbnails) thumbnail->Object().SetActive(false);
         return;
     }
-    std::vector<VideoThumbnail*> newestFirst = thumbnails;
-    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
-        return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
-    });
     ShowInOrder(newestFirst);
 }
 

@@ -51,5 +51,7 @@ private:
     static inline ThumbnailFactory* current = nullptr;
 
     std::vector<VideoThumbnail*> thumbnails;
+    // The thumbnails newest first, sorted once when they are made: "All" is chosen again and again.
+    std::vector<VideoThumbnail*> newestFirst;
     WeakRef<ScrollView> scrollView;
 };

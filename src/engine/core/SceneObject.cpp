@@ -6,7 +6,6 @@
 #include "engine/core/SceneManager.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 SceneObject::SceneObject(std::string objectName, Scene* owningScene)
     : name(std::move(objectName)), scene(owningScene) {}
@@ -82,10 +81,15 @@ bool SceneObject::IsActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
-    const bool wasActive = IsActiveInHierarchy();
+    // The ancestors do not change here: one walk up serves for before and after.
+    const bool parentActive = !parent || parent->IsActiveInHierarchy();
     activeSelf = active;
     ChangedAsChild();
-    ActivationChanged(wasActive);
+    if (IsDestroyed() || !parentActive) return;
+    if (active)
+        Lifecycle::Activated(*this);
+    else
+        Lifecycle::Deactivated(*this);
 }
 
 void SceneObject::ActivationChanged(bool wasActive) {
@@ -197,20 +201,25 @@ void SceneObject::SetSiblingIndex(std::size_t index) {
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
 
 void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
-    std::unordered_map<const SceneObject*, std::size_t> lastPlace;
-    lastPlace.reserve(sequence.size());
+    // Each child notes its last place in the sequence, so the children are sorted out in one pass
+    // with no look-up table (the sequence may hold thousands).
+    bool anyMoving = false;
     for (std::size_t place = 0; place < sequence.size(); ++place)
-        if (sequence[place] && sequence[place]->parent == this) lastPlace[sequence[place]] = place;
-    if (lastPlace.empty()) return;
+        if (sequence[place] && sequence[place]->parent == this) {
+            sequence[place]->movingPlace = place;
+            anyMoving = true;
+        }
+    if (!anyMoving) return;
     std::vector<std::unique_ptr<SceneObject>> reordered;
     reordered.reserve(children.size());
     std::vector<std::unique_ptr<SceneObject>> moved(sequence.size());
     for (auto& child : children) {
-        auto found = lastPlace.find(child.get());
-        if (found == lastPlace.end())
+        const std::size_t place = child->movingPlace;
+        child->movingPlace = NotMoving;
+        if (place == NotMoving)
             reordered.push_back(std::move(child));
         else
-            moved[found->second] = std::move(child);
+            moved[place] = std::move(child);
     }
     for (auto& child : moved)
         if (child) reordered.push_back(std::move(child));

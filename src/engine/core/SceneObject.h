@@ -130,6 +130,9 @@ private:
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
+    // Its place in the sequence its parent is moving to the end; only set while that runs.
+    static constexpr std::size_t NotMoving = static_cast<std::size_t>(-1);
+    std::size_t movingPlace = NotMoving;
 };
 
 // A prefab function builds a fresh subtree under `parent` and returns its root.
