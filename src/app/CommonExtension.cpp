@@ -21,6 +21,12 @@ std::string UpperCase(std::string_view key) {
 
 void CommonExtension::SetTextLookup(TextLookup lookup) { Lookup() = std::move(lookup); }
 
+std::optional<std::string> CommonExtension::FindLocalizedText(std::string_view key) {
+    std::string text = ToLocalizedText(key);
+    if (text.empty() || text == UpperCase(key)) return std::nullopt;
+    return text;
+}
+
 std::string CommonExtension::ToLocalizedText(std::string_view key) {
     std::string upper = UpperCase(key);
     std::string text = Lookup() ? Lookup()(upper) : upper;

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ public:
 
     // The localized text of the upper-cased key, with every backslash + "n" made a line break.
     static std::string ToLocalizedText(std::string_view key);
+    // The same, or nothing when the table has no text for the key (it answers the key itself or
+    // an empty text): for texts that carry a built-in one of their own.
+    static std::optional<std::string> FindLocalizedText(std::string_view key);
     // Where ToLocalizedText finds texts (the localized text table installs itself); an empty
     // function restores the default, which answers the key itself.
     static void SetTextLookup(TextLookup lookup);

@@ -188,9 +188,7 @@ void AddFavouritesPopups(SceneObject& canvas) {
 // The grown-ups' word on their button, in the interface language: the text table's when it has
 // the key, else this scene's own.
 std::string ParentsLabel() {
-    constexpr const char* key = "PARENTS_BUTTON";
-    const std::string text = CommonExtension::ToLocalizedText(key);
-    if (!text.empty() && text != key) return text;
+    if (auto text = CommonExtension::FindLocalizedText("PARENTS_BUTTON")) return *text;
     switch (LocalizedTextManager::Language()) {
         case LocalizedTextManager::Korean: return "보호자";
         case LocalizedTextManager::Spanish: return "Padres";

@@ -68,9 +68,7 @@ std::string StoragePage::SizeText(std::int64_t bytes) {
 // ---- texts ----
 
 std::string StoragePage::LocalizedText(const std::string& key) {
-    std::string text = CommonExtension::ToLocalizedText(key);
-    if (text.empty() || text == key) return BuiltInText(key, LocalizedTextManager::Language());
-    return text;
+    return CommonExtension::FindLocalizedText(key).value_or(BuiltInText(key, LocalizedTextManager::Language()));
 }
 
 std::string StoragePage::BuiltInText(const std::string& key, int language) {

@@ -88,9 +88,7 @@ void KidLockPopup::Describe(nlohmann::ordered_json& out) const {
 }
 
 std::string KidLockPopup::HintText() {
-    std::string text = CommonExtension::ToLocalizedText(HintKey);
-    if (text.empty() || text == HintKey) return BuiltInHint(LocalizedTextManager::Language());
-    return text;
+    return CommonExtension::FindLocalizedText(HintKey).value_or(BuiltInHint(LocalizedTextManager::Language()));
 }
 
 std::string KidLockPopup::BuiltInHint(int language) {
