@@ -270,3 +270,63 @@ TEST_F(LifecycleTest, SwitchingSeesChangesMadeSinceTheLastSwitch) {
     Engine::RunFrames(3);
     EXPECT_EQ(ticks, ticksWhenOff);
 }
+
+namespace {
+// A recorder that also changes the tree from its own enable or disable step.
+class Meddler : public Recorder {
+public:
+    using Recorder::Recorder;
+    std::function<void()> onEnable, onDisable;
+    void OnEnable() override {
+        Recorder::OnEnable();
+        if (onEnable) onEnable();
+    }
+    void OnDisable() override {
+        Recorder::OnDisable();
+        if (onDisable) onDisable();
+    }
+};
+}  // namespace
+
+// A step run by a switch may change the tree; the rest of that switch goes by the changed tree.
+TEST_F(LifecycleTest, ASwitchSeesWhatItsOwnStepsChange) {
+    struct Case {
+        const char* change;
+        bool whenSwitchedOn;
+        std::function<void(SceneObject& second, SceneObject& elsewhere)> apply;
+        Steps steps;
+    };
+    const std::vector<Case> cases = {
+        {"the next child switched off", true, [](SceneObject& second, SceneObject&) { second.SetActive(false); },
+         {"first:enable"}},
+        {"the next child moved under a switched-off object", true,
+         [](SceneObject& second, SceneObject& elsewhere) {
+             elsewhere.SetActive(false);
+             second.SetParent(&elsewhere);
+         },
+         {"first:enable"}},
+        {"the next child moved out to an active root", false,
+         [](SceneObject& second, SceneObject&) { second.SetParent(nullptr); }, {"first:disable"}},
+        {"the next child destroyed", true, [](SceneObject& second, SceneObject&) { SceneObject::Destroy(&second); },
+         {"first:enable"}},
+    };
+    for (const Case& c : cases) {
+        auto& card = SceneObject::Create("Card");
+        auto& elsewhere = SceneObject::Create("Elsewhere");
+        auto& meddler = SceneObject::Create("First", &card).AddComponent<Meddler>("first");
+        auto& second = SceneObject::Create("Second", &card);
+        second.AddComponent<Recorder>("second");
+        Engine::RunFrame();
+        if (c.whenSwitchedOn) card.SetActive(false);
+        Take();
+        (c.whenSwitchedOn ? meddler.onEnable : meddler.onDisable) = [&] { c.apply(second, elsewhere); };
+        card.SetActive(c.whenSwitchedOn);
+        EXPECT_EQ(Take(), c.steps) << c.change;
+        meddler.onEnable = meddler.onDisable = nullptr;
+        SceneObject::Destroy(&card);
+        SceneObject::Destroy(&elsewhere);
+        if (!second.IsDestroyed()) SceneObject::Destroy(&second);
+        Engine::RunFrame();
+        Take();
+    }
+}

@@ -37,7 +37,7 @@ public:
     void SetEnabled(bool value);
     // Enabled, and its object active in the hierarchy, and not destroyed.
     bool IsActiveAndEnabled() const;
-    bool IsDestroyed() const { return !life->alive; }
+    bool IsDestroyed() const { return destroyed; }
 
     template <class T>
     T* GetComponent() const;
@@ -83,6 +83,7 @@ private:
     bool hasUpdate = false;
     bool hasLateUpdate = false;
     bool removed = false;  // Destroy(component) was called
+    bool destroyed = false;  // the life token's flag, kept here too so that walks need not reach it
     bool startedTasks = false;  // it has started a task, so deactivating it has tasks to look for
     // Its class declares none of OnEnable, OnDisable, Update and LateUpdate: once created and
     // started, switching its object on or off has nothing to run for it, and it is passed over.

@@ -53,6 +53,17 @@ private:
     std::size_t end;
 };
 
+// A fresh switch list holds only components whose objects are as active as the root just became.
+// Until a step changes the tree, that still holds, and each component's object (another place in
+// memory for each) need not be reached to know it.
+class UnchangedTree {
+public:
+    bool operator()() const { return SceneObject::TreeVersion() == atStart; }
+
+private:
+    std::uint64_t atStart = SceneObject::TreeVersion();
+};
+
 }  // namespace
 
 Lifecycle::Deferral::Deferral() { ++S().deferralDepth; }
@@ -116,13 +127,13 @@ void Lifecycle::Activated(SceneObject& root) {
     // As ActivateComponents does for each object in turn: a step may switch objects off or
     // destroy components further on, so each is looked at when its turn comes.
     const Snapshot components(root.SwitchList());
+    const UnchangedTree unchanged;
     for (std::size_t i = 0; i < components.Size(); ++i) {
         Component& component = components[i];
-        const SceneObject& object = component.Object();
-        if (!component.counted || object.IsDestroyed() || !object.IsActiveInHierarchy()) continue;
+        if (!component.counted || !(unchanged() || component.Object().IsActiveInHierarchy())) continue;
         if (!component.created) {
             Create(component);
-            if (!object.IsActiveInHierarchy()) continue;
+            if (!(unchanged() || component.Object().IsActiveInHierarchy())) continue;
         }
         if (component.enabled && !component.running && component.counted) Enable(component);
     }
@@ -130,9 +141,11 @@ void Lifecycle::Activated(SceneObject& root) {
 
 void Lifecycle::Deactivated(SceneObject& root) {
     const Snapshot components(root.SwitchList());
+    const UnchangedTree unchanged;
     for (std::size_t i = 0; i < components.Size(); ++i) {
         Component& component = components[i];
-        if (!component.counted || component.Object().IsActiveInHierarchy()) continue;  // destroyed, quiet, or on again
+        // Destroyed, quiet, or on again.
+        if (!component.counted || (!unchanged() && component.Object().IsActiveInHierarchy())) continue;
         if (component.startedTasks) TaskScheduler::Instance().StopAll(&component);
         if (component.running) Disable(component);
     }
@@ -214,6 +227,7 @@ void Lifecycle::Disable(Component& component) {
 
 void Lifecycle::MarkDestroyed(Component& component) {
     component.life->alive = false;
+    component.destroyed = true;
     Recount(component);
     Unlist(component);
     TaskScheduler::Instance().StopAll(&component);

@@ -102,6 +102,7 @@ void SceneObject::ActivationChanged(bool wasActive) {
 }
 
 void SceneObject::ChangedAsChild() const {
+    ++treeVersion;
     if (!parent) return;
     ++parent->childrenVersion;
     parent->SwitchListsChanged();
@@ -263,7 +264,10 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
     ref.hasUpdate = steps.update;
     ref.hasLateUpdate = steps.lateUpdate;
     ref.quiet = !steps.update && !steps.lateUpdate && !steps.enableOrDisable;
-    if (IsDestroyed()) ref.life->alive = false;
+    if (IsDestroyed()) {
+        ref.life->alive = false;
+        ref.destroyed = true;
+    }
     components.push_back(std::move(component));
     Lifecycle::Recount(ref);
     ChangedAsChild();

@@ -52,6 +52,9 @@ public:
     // or gains or loses a component, so what is worked out from the children (a layout) can be
     // kept until then.
     std::uint64_t ChildrenVersion() const { return childrenVersion; }
+    // Changes whenever any object anywhere changes as a child (see ChildrenVersion): a walk that
+    // finds it unchanged knows no object was switched, moved or destroyed meanwhile.
+    static std::uint64_t TreeVersion() { return treeVersion; }
     SceneObject* GetChild(std::size_t index) const;
     std::size_t GetSiblingIndex() const;
     void SetSiblingIndex(std::size_t index);
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
     Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
+    static inline std::uint64_t treeVersion = 0;
     // Its place in the sequence its parent is moving to the end; only set while that runs.
     static constexpr std::size_t NotMoving = static_cast<std::size_t>(-1);
     std::size_t movingPlace = NotMoving;

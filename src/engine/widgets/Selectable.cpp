@@ -9,6 +9,9 @@ void Selectable::OnCreate() {
 }
 
 void Selectable::OnDisable() {
+    // Only a press ends here; the graphic already shows the rest (thousands of widgets switched
+    // off at once need not each reach their graphic).
+    if (!pressed) return;
     pressed = false;
     ApplyTint();
 }
