@@ -165,6 +165,50 @@ TEST(Renderer, SpriteRectangleAndTint) {
     EXPECT_EQ(r->PixelAt(85, 5), white);
 }
 
+// Blending goes four pixels at a time with the rest one by one: the same picture pixel must come
+// out the same wherever it falls in a row, under each tint, and clipped at the screen's edge.
+TEST(Renderer, PicturesBlendByTheirAlphaAndTintAlikeAcrossTheRow) {
+    const std::uint32_t halfRed = 0x80FF0000u, clear = 0x00000000u, green = 0xFF00FF00u;
+    // Columns 0 and 3 blend in a group of four, column 6 alone; the others are clear or solid.
+    std::vector<std::uint32_t> pixels = {halfRed, clear, green, halfRed, clear, green, halfRed};
+    auto texture = Texture::FromPixels(7, 1, pixels);
+    struct Case {
+        const char* tint;
+        ImageStyle style;
+        RenderColor halfRedOverWhite, greenOverWhite;
+    };
+    ImageStyle plain, faded, blue, opaqueFaded;
+    faded.tint = {255, 255, 255, 128};
+    blue.tint = {0, 0, 255, 255};
+    opaqueFaded.tint = {255, 255, 255, 128};
+    opaqueFaded.opaque = true;  // its alpha is not looked at: half red weighs as much as green
+    const std::vector<Case> cases = {
+        {"none", plain, {255, 127, 127, 255}, {0, 255, 0, 255}},
+        {"half alpha", faded, {255, 191, 191, 255}, {127, 255, 127, 255}},
+        {"blue", blue, {127, 127, 127, 255}, {0, 0, 0, 255}},
+        {"half alpha, opaque picture", opaqueFaded, {255, 127, 127, 255}, {127, 255, 127, 255}},
+    };
+    auto r = Renderer::CreateOffscreen();
+    for (const Case& c : cases) {
+        r->BeginFrame();
+        r->Clear(white);
+        r->DrawImage(*texture, {10, 10, 7, 1}, c.style);
+        for (int column : {0, 3, 6}) {
+            EXPECT_EQ(r->PixelAt(10 + column, 10), c.halfRedOverWhite) << c.tint << " " << column;
+        }
+        for (int column : {2, 5}) {
+            EXPECT_EQ(r->PixelAt(10 + column, 10), c.greenOverWhite) << c.tint << " " << column;
+        }
+        if (!c.style.opaque) {
+            EXPECT_EQ(r->PixelAt(11, 10), white) << c.tint;
+        }
+        // Off the left edge by two: the screen's first pixel is the picture's third.
+        r->DrawImage(*texture, {-2, 20, 7, 1}, c.style);
+        EXPECT_EQ(r->PixelAt(0, 20), c.greenOverWhite) << c.tint;
+        EXPECT_EQ(r->PixelAt(1, 20), c.halfRedOverWhite) << c.tint;
+    }
+}
+
 TEST(Renderer, ScreenshotIsWrittenAsReadablePng) {
     TempFolder folder;
     auto r = Renderer::CreateOffscreen(640, 360);

@@ -40,7 +40,117 @@ void Modulate(SDL_Surface* surface, RenderColor tint, bool opaque) {
     SDL_SetSurfaceAlphaMod(surface, tint.a);
     SDL_SetSurfaceBlendMode(surface, opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 }
+
+// Blending: out = (colour * a + frame * (255 - a)) / 255, rounded exactly with round(x / 255) ==
+// (x + 128 + ((x + 128) >> 8)) >> 8, which holds for 16-bit x. Four pixels at a time where SSE2 is
+// there (every x86-64); SDL's general blit with a tint or per-pixel alpha costs several times more.
+inline std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline std::uint32_t BlendPixel(std::uint32_t p, RenderColor c, std::uint32_t a) {
+    const std::uint32_t inv = 255 - a;
+    return 0xFF000000u | (Div255(c.r * a + ((p >> 16) & 0xFF) * inv) << 16) |
+           (Div255(c.g * a + ((p >> 8) & 0xFF) * inv) << 8) | Div255(c.b * a + (p & 0xFF) * inv);
+}
+
+// A picture's pixel tinted: each channel multiplied by the tint's, alpha by the tint's alpha.
+inline RenderColor Tinted(std::uint32_t p, RenderColor tint, bool opaque) {
+    const std::uint32_t alpha = opaque ? 255 : p >> 24;
+    return {static_cast<std::uint8_t>(Div255(((p >> 16) & 0xFF) * tint.r)),
+            static_cast<std::uint8_t>(Div255(((p >> 8) & 0xFF) * tint.g)),
+            static_cast<std::uint8_t>(Div255((p & 0xFF) * tint.b)), static_cast<std::uint8_t>(Div255(alpha * tint.a))};
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit products of two bytes each, divided by 255 and rounded.
+inline __m128i Div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels of 16-bit channels: colour * a + frame * (255 - a), rounded.
+inline __m128i Mix(__m128i colour, __m128i frame, __m128i a) {
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return Div255x8(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(frame, inv)));
+}
+
+// Each pixel's alpha in all four of its channels.
+inline __m128i AlphaOf(__m128i pixels16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF); }
+#endif
+
+void BlendSpan(std::uint32_t* out, const std::uint8_t* coverage, int count, RenderColor c, const std::uint8_t* alpha) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+    const __m128i zero = _mm_setzero_si128();
+    auto blendTwo = [&](__m128i frame, std::uint32_t a0, std::uint32_t a1) {
+        return Mix(colour, frame, _mm_setr_epi16(a0, a0, a0, a0, a1, a1, a1, a1));
+    };
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, coverage + i, 4);
+        if (four == 0) continue;
+        const __m128i frame = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = blendTwo(_mm_unpacklo_epi8(frame, zero), alpha[coverage[i]], alpha[coverage[i + 1]]);
+        const __m128i high = blendTwo(_mm_unpackhi_epi8(frame, zero), alpha[coverage[i + 2]], alpha[coverage[i + 3]]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        if (coverage[i] != 0) out[i] = BlendPixel(out[i], c, alpha[coverage[i]]);
+}
+
+void BlendColourSpan(std::uint32_t* out, int count, RenderColor c) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
+    const __m128i a = _mm_set1_epi16(c.a), zero = _mm_setzero_si128(), opaqueAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i frame = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = Mix(colour, _mm_unpacklo_epi8(frame, zero), a);
+        const __m128i high = Mix(colour, _mm_unpackhi_epi8(frame, zero), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), opaqueAlpha));
+    }
+#endif
+    for (; i < count; ++i) out[i] = BlendPixel(out[i], c, c.a);
+}
+
+void BlendImageSpan(std::uint32_t* out, const std::uint32_t* in, int count, RenderColor tint, bool opaque) {
+    int i = 0;
+#if defined(__SSE2__)
+    const bool tinted = tint.r != 255 || tint.g != 255 || tint.b != 255;
+    const __m128i colourTint = _mm_setr_epi16(tint.b, tint.g, tint.r, 255, tint.b, tint.g, tint.r, 255);
+    const __m128i alphaTint = _mm_set1_epi16(tint.a), zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    auto blendTwo = [&](__m128i picture, __m128i frame) {
+        if (tinted) picture = Div255x8(_mm_mullo_epi16(picture, colourTint));
+        __m128i a = opaque ? full : AlphaOf(picture);
+        if (tint.a != 255) a = Div255x8(_mm_mullo_epi16(a, alphaTint));
+        return Mix(picture, frame, a);
+    };
+    for (; i + 4 <= count; i += 4) {
+        const __m128i picture = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i alphas = _mm_and_si128(picture, alphaMask);
+        if (!opaque && _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, zero)) == 0xFFFF) continue;  // clear
+        if (!tinted && tint.a == 255 && (opaque || _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, alphaMask)) == 0xFFFF)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(picture, alphaMask));  // solid
+            continue;
+        }
+        const __m128i frame = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+        const __m128i low = blendTwo(_mm_unpacklo_epi8(picture, zero), _mm_unpacklo_epi8(frame, zero));
+        const __m128i high = blendTwo(_mm_unpackhi_epi8(picture, zero), _mm_unpackhi_epi8(frame, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_packus_epi16(low, high), alphaMask));
+    }
+#endif
+    for (; i < count; ++i) {
+        const RenderColor c = Tinted(in[i], tint, opaque);
+        if (c.a != 0) out[i] = BlendPixel(out[i], c, c.a);
+    }
+}
 }  // namespace
+
 
 Renderer::Renderer(Window* target, int pixelWidth, int pixelHeight) : window(target) { Resize(pixelWidth, pixelHeight); }
 
@@ -108,18 +218,7 @@ void Renderer::FillRect(RenderRect rect, RenderColor color) {
         return;
     }
     // Blend over the opaque frame: out = src * a + dst * (1 - a), rounded.
-    const std::uint32_t a = color.a, inv = 255 - a;
-    const std::uint32_t sr = color.r * a, sg = color.g * a, sb = color.b * a;
-    for (int y = r.y; y < r.y + r.height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame->pixels) + y * frame->pitch);
-        for (int x = r.x; x < r.x + r.width; ++x) {
-            const std::uint32_t p = row[x];
-            const std::uint32_t dr = (p >> 16) & 0xFF, dg = (p >> 8) & 0xFF, db = p & 0xFF;
-            const std::uint32_t nr = (sr + dr * inv + 127) / 255, ng = (sg + dg * inv + 127) / 255,
-                                nb = (sb + db * inv + 127) / 255;
-            row[x] = 0xFF000000u | (nr << 16) | (ng << 8) | nb;
-        }
-    }
+    for (int y = r.y; y < r.y + r.height; ++y) BlendColourSpan(FrameRow(y) + r.x, r.width, color);
 }
 
 void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style) {
@@ -164,8 +263,28 @@ void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& st
             break;
     }
     if (from.w <= 0 || from.h <= 0) return;
-    Modulate(source, style.tint, style.opaque);
-    SDL_BlitSurface(source, &from, frame, &to);
+    if (style.opaque && style.tint == RenderColor{}) {
+        Modulate(source, style.tint, style.opaque);
+        SDL_BlitSurface(source, &from, frame, &to);
+        return;
+    }
+    BlendImage(*source, {from.x, from.y, from.w, from.h}, {to.x, to.y, to.w, to.h}, style.tint, style.opaque);
+}
+
+// A picture with a tint or its own alpha, blended over the frame (opaque and untinted is a copy).
+void Renderer::BlendImage(SDL_Surface& source, PixelRect from, PixelRect to, RenderColor tint, bool opaque) {
+    const PixelRect r = Intersect(Intersect(to, clip), {0, 0, frame->w, frame->h});
+    if (r.width <= 0 || r.height <= 0) return;
+    const int sourceX = from.x + (r.x - to.x), sourceY = from.y + (r.y - to.y);
+    for (int y = 0; y < r.height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(source.pixels) +
+                                                                (sourceY + y) * source.pitch) + sourceX;
+        BlendImageSpan(FrameRow(r.y + y) + r.x, in, r.width, tint, opaque);
+    }
+}
+
+std::uint32_t* Renderer::FrameRow(int y) const {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(frame->pixels) + y * frame->pitch);
 }
 
 int Renderer::TextPixelSize(float fontSize) const {
@@ -194,47 +313,7 @@ void Renderer::DrawText(std::string_view utf8, RenderRect rect, const TextStyle&
     }
 }
 
-// Blends colour over the frame by coverage: out = (colour * a + frame * (255 - a)) / 255, rounded
-// exactly with round(x / 255) == (x + 128 + ((x + 128) >> 8)) >> 8, which holds for 16-bit x. Four
-// pixels at a time where SSE2 is there (every x86-64); a general SDL blit with colour modulation
-// costs several times more per pixel.
-namespace {
-inline std::uint32_t Div255(std::uint32_t x) {
-    x += 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-inline std::uint32_t BlendPixel(std::uint32_t p, RenderColor c, std::uint32_t a) {
-    const std::uint32_t inv = 255 - a;
-    return 0xFF000000u | (Div255(c.r * a + ((p >> 16) & 0xFF) * inv) << 16) |
-           (Div255(c.g * a + ((p >> 8) & 0xFF) * inv) << 8) | Div255(c.b * a + (p & 0xFF) * inv);
-}
-
-void BlendSpan(std::uint32_t* out, const std::uint8_t* coverage, int count, RenderColor c, const std::uint8_t* alpha) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i colour = _mm_setr_epi16(c.b, c.g, c.r, 255, c.b, c.g, c.r, 255);
-    const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(128), zero = _mm_setzero_si128();
-    auto blendTwo = [&](__m128i frame, std::uint32_t a0, std::uint32_t a1) {
-        const __m128i a = _mm_setr_epi16(a0, a0, a0, a0, a1, a1, a1, a1);
-        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(frame, _mm_sub_epi16(full, a))), half);
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    };
-    for (; i + 4 <= count; i += 4) {
-        std::uint32_t four;
-        std::memcpy(&four, coverage + i, 4);
-        if (four == 0) continue;
-        const __m128i frame = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
-        const __m128i low = blendTwo(_mm_unpacklo_epi8(frame, zero), alpha[coverage[i]], alpha[coverage[i + 1]]);
-        const __m128i high = blendTwo(_mm_unpackhi_epi8(frame, zero), alpha[coverage[i + 2]], alpha[coverage[i + 3]]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; i < count; ++i)
-        if (coverage[i] != 0) out[i] = BlendPixel(out[i], c, alpha[coverage[i]]);
-}
-}  // namespace
-
+// Text: the colour blended over the frame by each pixel's coverage.
 void Renderer::BlendMask(const TextMask& mask, int left, int top, RenderColor color) {
     const PixelRect r = Intersect(Intersect({left, top, mask.width, mask.height}, clip), {0, 0, frame->w, frame->h});
     if (r.width <= 0 || r.height <= 0) return;

@@ -90,6 +90,8 @@ private:
     Renderer(Window* target, int pixelWidth, int pixelHeight);
     void Resize(int pixelWidth, int pixelHeight);
     void BlendMask(const TextMask& mask, int left, int top, RenderColor color);
+    void BlendImage(SDL_Surface& source, PixelRect from, PixelRect to, RenderColor tint, bool opaque);
+    std::uint32_t* FrameRow(int y) const;
 
     Window* window = nullptr;
     SDL_Surface* frame = nullptr;
