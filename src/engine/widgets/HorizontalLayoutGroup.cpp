@@ -43,6 +43,10 @@ HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
                   RectTransform::RectOf(Object())};
 }
 
+namespace {
+constexpr std::size_t prefetchAhead = 16;
+}
+
 void HorizontalLayoutGroup::ApplyLayout() {
     if (CurrentInputs() == applied) return;  // placed already this frame from the same children
     if (gatheredVersion != Object().ChildrenVersion()) GatherChildren();
@@ -54,17 +58,29 @@ void HorizontalLayoutGroup::ApplyLayout() {
     const Rect area = RectTransform::RectOf(Object());
     float x = padding.left;
     edgesInOrder = true;
+    const Vector2 anchor{0, alignY};
     for (std::size_t i = 0; i < rects.size(); ++i) {
+        // The rectangles lie apart in memory: asking for one well ahead keeps many on their way.
+        if (i + prefetchAhead < rects.size()) {
+            __builtin_prefetch(&rects[i + prefetchAhead]->anchorMin);
+            __builtin_prefetch(&rects[i + prefetchAhead]->sizeDelta);
+        }
         RectTransform& rect = *rects[i];
-        const Rect now = RectTransform::Compute(area, rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta);
+        // A child placed before keeps its own size; only one set up otherwise is worked out and
+        // changed (a long row checked every frame writes nothing).
+        float width = rect.sizeDelta.x;
+        if (rect.anchorMin != anchor || rect.anchorMax != anchor || rect.pivot != anchor) {
+            const Rect now = RectTransform::Compute(area, rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta);
+            rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
+            rect.sizeDelta = {now.width, now.height};
+            width = now.width;
+        }
         if (i > 0) x += spacing;
-        rect.anchorMin = rect.anchorMax = rect.pivot = {0, alignY};
-        rect.anchoredPosition = {x, offsetY};
-        rect.sizeDelta = {now.width, now.height};
+        if (rect.anchoredPosition != Vector2{x, offsetY}) rect.anchoredPosition = {x, offsetY};
         starts[i] = x;
-        ends[i] = x + now.width;
+        ends[i] = x + width;
         if (i > 0 && (starts[i] < starts[i - 1] || ends[i] < ends[i - 1])) edgesInOrder = false;
-        x += now.width;
+        x += width;
     }
     if (fitContentWidth)
         if (auto* own = GetComponent<RectTransform>()) own->SetSize({x + padding.right, own->Size().y});
