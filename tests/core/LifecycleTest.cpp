@@ -92,6 +92,28 @@ TEST_F(LifecycleTest, InactiveObjectCreatesItsComponentsWhenFirstActivated) {
     EXPECT_EQ(Take(), (Steps{"c:start", "c:update", "c:late"}));
 }
 
+// Switched off and on again before its first frame it starts once; switched off over a frame it
+// starts in the first frame after it is on again.
+TEST_F(LifecycleTest, AComponentStartsOnceInTheFirstFrameItIsOnFor) {
+    auto& object = SceneObject::Create("A");
+    object.AddComponent<Recorder>("a");
+    object.SetActive(false);
+    object.SetActive(true);
+    Take();
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"a:start", "a:update", "a:late"}));
+
+    auto& later = SceneObject::Create("B");
+    later.AddComponent<Recorder>("b");
+    later.SetActive(false);
+    Take();
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"a:update", "a:late"}));
+    later.SetActive(true);
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"b:enable", "b:start", "a:update", "b:update", "a:late", "b:late"}));
+}
+
 TEST_F(LifecycleTest, NeverActivatedComponentGetsNoDestructionStep) {
     auto& object = SceneObject::Create("Hidden");
     object.SetActive(false);

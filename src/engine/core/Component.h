@@ -80,6 +80,7 @@ private:
     // component once passed over (it has no steps and no lists for it to matter).
     bool running = false;
     bool started = false;
+    bool awaitingStart = false;  // in the list of components to start: enabled again, it is not listed twice
     bool hasUpdate = false;
     bool hasLateUpdate = false;
     bool removed = false;  // Destroy(component) was called

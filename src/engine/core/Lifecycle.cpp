@@ -18,13 +18,14 @@ struct State {
     std::vector<WeakRef<Component>> pendingStarts;
     int deferralDepth = 0;
     std::vector<WeakRef<SceneObject>> deferred;
+    std::vector<WeakRef<SceneObject>> flushing;  // the batch a flush works through, kept for its room
     int iterating = 0;
 };
 
-State& S() {
-    static State state;
-    return state;
-}
+// Constant-initialised, so reaching it costs no check of whether it was made yet.
+constinit State state;
+
+State& S() { return state; }
 
 // The walks go over a copy of the root's switch list, so handlers that change the tree cannot
 // break them. The copies of the walks under way, one after the other in a buffer kept between walks
@@ -53,9 +54,8 @@ private:
     std::size_t end;
 };
 
-// A fresh switch list holds only components whose objects are as active as the root just became.
-// Until a step changes the tree, that still holds, and each component's object (another place in
-// memory for each) need not be reached to know it.
+// Whether no object has been switched, moved or destroyed since it was made: what was known then
+// of objects' activity still holds, and they need not be reached again to know it.
 class UnchangedTree {
 public:
     bool operator()() const { return SceneObject::TreeVersion() == atStart; }
@@ -74,26 +74,35 @@ Lifecycle::Deferral::~Deferral() {
 
 void Lifecycle::Flush() {
     // Objects made while a deferred step ran are deferred again, so loop until none is left.
-    while (!S().deferred.empty()) {
-        std::vector<WeakRef<SceneObject>> batch;
-        batch.swap(S().deferred);
-        ++S().deferralDepth;
-        for (auto& ref : batch) {
+    // A flush never runs inside another: the depth is raised while it works.
+    State& s = S();
+    while (!s.deferred.empty()) {
+        s.flushing.swap(s.deferred);
+        ++s.deferralDepth;
+        for (auto& ref : s.flushing) {
             SceneObject* object = ref.Get();
             if (object && object->IsActiveInHierarchy()) ActivateComponents(*object);
         }
-        --S().deferralDepth;
+        s.flushing.clear();
+        --s.deferralDepth;
     }
 }
 
+// An object deferred again right after itself (made, then given its components) is looked at
+// once: the flush handles all of its components together.
+void Lifecycle::Defer(SceneObject& object) {
+    auto& deferred = S().deferred;
+    if (deferred.empty() || deferred.back().Get() != &object) deferred.emplace_back(&object);
+}
+
 void Lifecycle::ObjectCreated(SceneObject& object) {
-    if (S().deferralDepth > 0) S().deferred.emplace_back(&object);
+    if (S().deferralDepth > 0) Defer(object);
 }
 
 void Lifecycle::ComponentAttached(Component& component) {
     SceneObject& object = component.Object();
     if (S().deferralDepth > 0) {
-        S().deferred.emplace_back(&object);
+        Defer(object);
         return;
     }
     if (!object.IsActiveInHierarchy()) return;
@@ -102,30 +111,38 @@ void Lifecycle::ComponentAttached(Component& component) {
 }
 
 void Lifecycle::ActivateComponents(SceneObject& object) {
-    // Index loop: a step may add components to the same object. Only a step that ran can have
-    // switched the object off, so the activity is looked at again only then.
+    // Index loop: a step may add components to the same object. Only a step that changed the
+    // tree can have switched the object off, so the activity is looked at again only then.
     bool active = object.IsActiveInHierarchy();
+    UnchangedTree unchanged;
+    auto stillActive = [&] {
+        if (unchanged()) return true;
+        unchanged = UnchangedTree();
+        return object.IsActiveInHierarchy();
+    };
     for (std::size_t i = 0; i < object.Components().size() && active; ++i) {
         Component& component = *object.Components()[i];
         if (!component.counted) continue;  // destroyed, or quiet
         if (!component.created) {
             Create(component);
-            active = object.IsActiveInHierarchy();
+            active = stillActive();
         }
         if (active && component.enabled && !component.running && component.counted) {  // not destroyed meanwhile
             Enable(component);
-            active = object.IsActiveInHierarchy();
+            active = stillActive();
         }
     }
 }
 
 void Lifecycle::Activated(SceneObject& root) {
     if (S().deferralDepth > 0) {
-        S().deferred.emplace_back(&root);
+        Defer(root);
         return;
     }
     // As ActivateComponents does for each object in turn: a step may switch objects off or
     // destroy components further on, so each is looked at when its turn comes.
+    // A fresh switch list holds only components whose objects are as active as the root just became
+    // (each another place in memory to reach).
     const Snapshot components(root.SwitchList());
     const UnchangedTree unchanged;
     for (std::size_t i = 0; i < components.Size(); ++i) {
@@ -154,7 +171,7 @@ void Lifecycle::Deactivated(SceneObject& root) {
 void Lifecycle::EnabledChanged(Component& component) {
     if (component.IsDestroyed() || !component.Object().IsActiveInHierarchy()) return;
     if (S().deferralDepth > 0) {
-        S().deferred.emplace_back(&component.Object());
+        Defer(component.Object());
         return;
     }
     if (component.enabled && !component.running) {
@@ -186,10 +203,12 @@ void Lifecycle::Enable(Component& component) {
     component.running = true;
     // A component joins the per-frame lists once it has started, so the update loop needs no
     // per-component check.
-    if (component.started)
+    if (component.started) {
         List(component);
-    else
+    } else if (!component.awaitingStart) {
+        component.awaitingStart = true;
         S().pendingStarts.emplace_back(&component);
+    }
     component.OnEnable();
 }
 
@@ -250,7 +269,9 @@ void Lifecycle::RunStarts() {
     batch.swap(s.pendingStarts);
     for (auto& ref : batch) {
         Component* component = ref.Get();
-        if (!component || component->started) continue;
+        if (!component) continue;
+        component->awaitingStart = false;
+        if (component->started) continue;
         if (!component->running) {
             // Disabled before its first frame: it starts when enabled again.
             continue;

@@ -50,6 +50,7 @@ private:
     static void List(Component& component);
     static void Unlist(Component& component);
     static void Flush();
+    static void Defer(SceneObject& object);
     // Closes the holes left by disabled components and renumbers the slots.
     static void Repack(std::vector<Component*>& list, std::size_t& holes, bool late);
     static void ActivateComponents(SceneObject& object);

@@ -24,9 +24,9 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     SceneObject& ref = *object;
     object->parent = parent;
     if (parent) {
+        // Its parent's switch lists stay as they are: an object with no components adds nothing to them.
         parent->children.push_back(std::move(object));
         ++parent->childrenVersion;
-        parent->SwitchListsChanged();
     } else
 
         scene->roots.push_back(std::move(object));
@@ -101,11 +101,11 @@ void SceneObject::ActivationChanged(bool wasActive) {
         Lifecycle::Deactivated(*this);
 }
 
-void SceneObject::ChangedAsChild() const {
+void SceneObject::ChangedAsChild(bool listsMarked) const {
     ++treeVersion;
     if (!parent) return;
     ++parent->childrenVersion;
-    parent->SwitchListsChanged();
+    if (!listsMarked) parent->SwitchListsChanged();
 }
 
 void SceneObject::AddToStepsBelow(std::int32_t delta) {
@@ -270,7 +270,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
     }
     components.push_back(std::move(component));
     Lifecycle::Recount(ref);
-    ChangedAsChild();
+    ChangedAsChild(/*listsMarked=*/ref.counted);  // counting it marked this object and those above
     if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
 }
 

@@ -106,8 +106,9 @@ private:
     void SetSceneRecursive(Scene* newScene);
     // Runs the enable or disable steps of the subtree when its activity in the hierarchy changed.
     void ActivationChanged(bool wasActive);
-    // This object changed as a child of its parent.
-    void ChangedAsChild() const;
+    // This object changed as a child of its parent (listsMarked: the switch lists above it are
+    // marked stale already).
+    void ChangedAsChild(bool listsMarked = false) const;
     // Adds `delta` to the subtree counts of this object and its ancestors (see stepsBelow).
     void AddToStepsBelow(std::int32_t delta);
     // The components that switching this object on or off may run steps for: its own and, depth
