@@ -25,6 +25,14 @@ public:
 
 class Partner : public Component {};
 
+// No step but its start: switching it is passed over.
+class QuietStarter : public Component {
+public:
+    explicit QuietStarter(std::string tag) : tag(std::move(tag)) {}
+    std::string tag;
+    void OnStart() override { journal.push_back(tag + ":start"); }
+};
+
 Task Forever(int& counter) {
     for (;;) {
         ++counter;
@@ -114,6 +122,50 @@ TEST_F(LifecycleTest, AComponentStartsOnceInTheFirstFrameItIsOnFor) {
     EXPECT_EQ(Take(), (Steps{"b:enable", "b:start", "a:update", "b:update", "a:late", "b:late"}));
 }
 
+// Switching passes over a component with no step but its start; its start still comes in the
+// first frame it is on for, and only then.
+TEST_F(LifecycleTest, AQuietComponentStartsInTheFirstFrameItIsOnFor) {
+    struct Case {
+        const char* story;
+        std::function<void(SceneObject& parent, SceneObject& object, Component& quiet)> beforeFirstFrame, beforeSecondFrame;
+        Steps firstFrame, secondFrame;
+    };
+    const auto nothing = [](SceneObject&, SceneObject&, Component&) {};
+    const std::vector<Case> cases = {
+        {"on all along", nothing, nothing, {"q:start"}, {}},
+        {"off and on again before its frame", [](SceneObject&, SceneObject& object, Component&) {
+             object.SetActive(false);
+             object.SetActive(true);
+         }, nothing, {"q:start"}, {}},
+        {"off over a frame", [](SceneObject&, SceneObject& object, Component&) { object.SetActive(false); },
+         [](SceneObject&, SceneObject& object, Component&) { object.SetActive(true); }, {}, {"q:start"}},
+        {"its parent off over a frame", [](SceneObject& parent, SceneObject&, Component&) { parent.SetActive(false); },
+         [](SceneObject& parent, SceneObject&, Component&) { parent.SetActive(true); }, {}, {"q:start"}},
+        {"disabled, then enabled while off, then on",
+         [](SceneObject&, SceneObject&, Component& quiet) { quiet.SetEnabled(false); },
+         [](SceneObject&, SceneObject& object, Component& quiet) {
+             object.SetActive(false);
+             quiet.SetEnabled(true);
+             object.SetActive(true);
+         }, {}, {"q:start"}},
+        {"off over a frame and still off", [](SceneObject&, SceneObject& object, Component&) { object.SetActive(false); },
+         nothing, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto& parent = SceneObject::Create("Parent");
+        auto& object = SceneObject::Create("Object", &parent);
+        auto& quiet = object.AddComponent<QuietStarter>("q");
+        c.beforeFirstFrame(parent, object, quiet);
+        Engine::RunFrame();
+        EXPECT_EQ(Take(), c.firstFrame) << c.story;
+        c.beforeSecondFrame(parent, object, quiet);
+        Engine::RunFrame();
+        EXPECT_EQ(Take(), c.secondFrame) << c.story;
+        SceneObject::Destroy(&parent);
+        Engine::RunFrame();
+    }
+}
+
 TEST_F(LifecycleTest, NeverActivatedComponentGetsNoDestructionStep) {
     auto& object = SceneObject::Create("Hidden");
     object.SetActive(false);
@@ -176,7 +228,12 @@ TEST_F(LifecycleTest, StepCountsFollowComponentsAndTheTree) {
     auto& middle = SceneObject::Create("Middle", &root);
     auto& leaf = SceneObject::Create("Leaf", &middle);
     auto& quiet = leaf.AddComponent<Partner>();
-    EXPECT_EQ(root.StepsBelow(), 1u) << "not started yet: its start is still to come";
+    EXPECT_EQ(root.StepsBelow(), 0u) << "created: its start looks for itself whether it is on";
+    leaf.SetActive(false);
+    Engine::RunFrame();
+    EXPECT_EQ(root.StepsBelow(), 1u) << "found off at its start: the next switch on must reach it";
+    leaf.SetActive(true);
+    EXPECT_EQ(root.StepsBelow(), 0u);
     Engine::RunFrame();
     EXPECT_EQ(root.StepsBelow(), 0u) << "started, and nothing left to run for it";
 

@@ -86,9 +86,11 @@ private:
     bool removed = false;  // Destroy(component) was called
     bool destroyed = false;  // the life token's flag, kept here too so that walks need not reach it
     bool startedTasks = false;  // it has started a task, so deactivating it has tasks to look for
-    // Its class declares none of OnEnable, OnDisable, Update and LateUpdate: once created and
-    // started, switching its object on or off has nothing to run for it, and it is passed over.
+    // Its class declares none of OnEnable, OnDisable, Update and LateUpdate: once created,
+    // switching its object on or off has nothing to run for it, and it is passed over. Its start
+    // looks whether it is on then; found off, it waits to be reached by the next switch on.
     bool quiet = false;
+    bool waitsToBeOn = false;
     bool counted = false;  // counted in its object's StepsBelow (see Lifecycle::Recount)
     std::size_t updateSlot = static_cast<std::size_t>(-1);
     std::size_t lateUpdateSlot = static_cast<std::size_t>(-1);

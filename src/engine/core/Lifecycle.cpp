@@ -127,7 +127,7 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
             Create(component);
             active = stillActive();
         }
-        if (active && component.enabled && !component.running && component.counted) {  // not destroyed meanwhile
+        if (active && component.enabled && !component.running && !component.IsDestroyed()) {
             Enable(component);
             active = stillActive();
         }
@@ -152,7 +152,7 @@ void Lifecycle::Activated(SceneObject& root) {
             Create(component);
             if (!(unchanged() || component.Object().IsActiveInHierarchy())) continue;
         }
-        if (component.enabled && !component.running && component.counted) Enable(component);
+        if (component.enabled && !component.running && !component.IsDestroyed()) Enable(component);
     }
 }
 
@@ -189,7 +189,7 @@ void Lifecycle::Create(Component& component) {
 }
 
 void Lifecycle::Recount(Component& component) {
-    const bool quietNow = component.quiet && component.created && component.started && !component.startedTasks;
+    const bool quietNow = component.quiet && component.created && !component.startedTasks && !component.waitsToBeOn;
     const bool counts = !component.IsDestroyed() && !quietNow;
     if (counts == component.counted) return;
     component.counted = counts;
@@ -208,6 +208,10 @@ void Lifecycle::Enable(Component& component) {
     } else if (!component.awaitingStart) {
         component.awaitingStart = true;
         S().pendingStarts.emplace_back(&component);
+        if (component.waitsToBeOn) {
+            component.waitsToBeOn = false;
+            Recount(component);
+        }
     }
     component.OnEnable();
 }
@@ -267,15 +271,32 @@ void Lifecycle::RunStarts() {
     State& s = S();
     std::vector<WeakRef<Component>> batch;
     batch.swap(s.pendingStarts);
+    // The components of an object follow each other: its activity is looked up once for them.
+    const SceneObject* lastObject = nullptr;
+    bool lastActive = false;
+    UnchangedTree unchanged;
+    auto isOn = [&](const Component& component) {
+        const SceneObject& object = component.Object();
+        if (&object != lastObject || !unchanged()) {
+            lastObject = &object;
+            lastActive = object.IsActiveInHierarchy();
+            unchanged = UnchangedTree();
+        }
+        return component.enabled && lastActive;
+    };
     for (auto& ref : batch) {
         Component* component = ref.Get();
         if (!component) continue;
         component->awaitingStart = false;
         if (component->started) continue;
-        if (!component->running) {
-            // Disabled before its first frame: it starts when enabled again.
+        // Switched off before its first frame: it starts in the first frame after it is on again.
+        if (component->quiet && !isOn(*component)) {
+            component->running = false;
+            component->waitsToBeOn = true;
+            Recount(*component);
             continue;
         }
+        if (!component->running) continue;
         component->started = true;
         Recount(*component);
         List(*component);
