@@ -53,6 +53,32 @@ TEST_F(HierarchyTest, SiblingOrderCanBeChanged) {
     EXPECT_EQ(ChildNames(parent), (std::vector<std::string>{"b", "c", "a", "d"}));
 }
 
+// Short and long sequences (moved by different means) end as SetAsLastSibling on each in turn.
+TEST_F(HierarchyTest, MovingChildrenToTheEndMatchesMovingThemOneByOne) {
+    for (const std::size_t length : {std::size_t{5}, std::size_t{40}}) {
+        auto& together = SceneObject::Create("Together");
+        auto& oneByOne = SceneObject::Create("OneByOne");
+        auto& stranger = SceneObject::Create("stranger");
+        std::vector<SceneObject*> left, right;
+        for (int i = 0; i < 30; ++i) {
+            left.push_back(&SceneObject::Create(std::to_string(i), &together));
+            right.push_back(&SceneObject::Create(std::to_string(i), &oneByOne));
+        }
+        // Every seventh child, some twice, with strangers among them.
+        std::vector<SceneObject*> sequence, twins;
+        for (std::size_t k = 0; sequence.size() < length; ++k) {
+            const std::size_t i = (k * 7) % 30;
+            sequence.push_back(k % 9 == 4 ? &stranger : left[i]);
+            twins.push_back(k % 9 == 4 ? &stranger : right[i]);
+        }
+        together.MoveChildrenToEnd(sequence);
+        for (SceneObject* twin : twins)
+            if (twin->Parent() == &oneByOne) twin->SetAsLastSibling();
+        EXPECT_EQ(ChildNames(together), ChildNames(oneByOne)) << length << " moved";
+        EXPECT_EQ(stranger.Parent(), nullptr);
+    }
+}
+
 TEST_F(HierarchyTest, FindingPartners) {
     auto& root = SceneObject::Create("Canvas");
     auto& bar = SceneObject::Create("UnderBar", &root);

@@ -92,6 +92,24 @@ void SceneObject::SetActive(bool active) {
         Lifecycle::Deactivated(*this);
 }
 
+void SceneObject::SetActiveEach(std::span<SceneObject* const> objects, bool active) {
+    // Three steps ahead, each reading what the one before brought: the object, its switch list,
+    // the components on it. A prefetch of a stale list's entries is harmless.
+    constexpr std::size_t objectAhead = 8, listAhead = 4, componentsAhead = 2;
+    const std::size_t count = objects.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + objectAhead < count && objects[i + objectAhead]) {
+            __builtin_prefetch(&objects[i + objectAhead]->activeSelf);
+            __builtin_prefetch(&objects[i + objectAhead]->switchList);
+        }
+        if (i + listAhead < count && objects[i + listAhead] && !objects[i + listAhead]->switchList.empty())
+            __builtin_prefetch(objects[i + listAhead]->switchList.data());
+        if (i + componentsAhead < count && objects[i + componentsAhead])
+            for (const Component* component : objects[i + componentsAhead]->switchList) __builtin_prefetch(component);
+        if (objects[i]) objects[i]->SetActive(active);
+    }
+}
+
 void SceneObject::ActivationChanged(bool wasActive) {
     const bool isActive = IsActiveInHierarchy();
     if (IsDestroyed() || wasActive == isActive) return;
@@ -202,6 +220,10 @@ void SceneObject::SetSiblingIndex(std::size_t index) {
 void SceneObject::SetAsLastSibling() { SetSiblingIndex(Siblings().size() - 1); }
 
 void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
+    if (sequence.size() <= fewToMove) {
+        MoveFewChildrenToEnd(sequence);
+        return;
+    }
     // Each child notes its last place in the sequence, so the children are sorted out in one pass
     // with no look-up table (the sequence may hold thousands).
     bool anyMoving = false;
@@ -225,6 +247,21 @@ void SceneObject::MoveChildrenToEnd(std::span<SceneObject* const> sequence) {
     for (auto& child : moved)
         if (child) reordered.push_back(std::move(child));
     children = std::move(reordered);
+    ++childrenVersion;
+    SwitchListsChanged();
+}
+
+// A few children are moved in turn by pointer alone: the other children (perhaps thousands) are
+// not reached in memory.
+void SceneObject::MoveFewChildrenToEnd(std::span<SceneObject* const> sequence) {
+    bool moved = false;
+    for (SceneObject* child : sequence) {
+        auto it = std::find_if(children.begin(), children.end(), [child](const auto& c) { return c.get() == child; });
+        if (it == children.end()) continue;
+        std::rotate(it, it + 1, children.end());
+        moved = true;
+    }
+    if (!moved) return;
     ++childrenVersion;
     SwitchListsChanged();
 }

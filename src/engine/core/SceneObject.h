@@ -40,6 +40,9 @@ public:
     bool IsActiveSelf() const { return activeSelf; }
     bool IsActiveInHierarchy() const;
     void SetActive(bool active);
+    // SetActive on each in turn, each object and what its switch reaches asked for from memory a
+    // few objects ahead (thousands switched at once would otherwise wait for each in turn).
+    static void SetActiveEach(std::span<SceneObject* const> objects, bool active);
     bool IsDestroyed() const { return destroyed; }
 
     Scene* GetScene() const { return scene; }
@@ -102,6 +105,8 @@ private:
     SceneObject(std::string name, Scene* scene);
     void Attach(std::unique_ptr<Component> component, DeclaredSteps steps);
     std::unique_ptr<SceneObject> Detach();
+    static constexpr std::size_t fewToMove = 16;
+    void MoveFewChildrenToEnd(std::span<SceneObject* const> sequence);
     std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
     void SetSceneRecursive(Scene* newScene);
     // Runs the enable or disable steps of the subtree when its activity in the hierarchy changed.

@@ -20,11 +20,19 @@ float HorizontalLayoutGroup::PreferredWidth() const {
     return width;
 }
 
+namespace {
+// The children lie apart in memory: asking for one well ahead keeps many on their way.
+constexpr std::size_t prefetchAhead = 16;
+}  // namespace
+
 void HorizontalLayoutGroup::GatherChildren() {
     placed.clear();
     rects.clear();
     placesEveryActiveChild = true;
-    for (const auto& child : Object().Children()) {
+    const auto& children = Object().Children();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (i + prefetchAhead < children.size()) __builtin_prefetch(children[i + prefetchAhead].get());
+        const auto& child = children[i];
         if (child->IsDestroyed() || !child->IsActiveSelf()) continue;
         if (auto* rect = child->GetComponent<RectTransform>()) {
             placed.push_back(child.get());
@@ -43,10 +51,6 @@ HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
                   RectTransform::RectOf(Object())};
 }
 
-namespace {
-constexpr std::size_t prefetchAhead = 16;
-}
-
 void HorizontalLayoutGroup::ApplyLayout() {
     if (CurrentInputs() == applied) return;  // placed already this frame from the same children
     if (gatheredVersion != Object().ChildrenVersion()) GatherChildren();
@@ -60,7 +64,6 @@ void HorizontalLayoutGroup::ApplyLayout() {
     edgesInOrder = true;
     const Vector2 anchor{0, alignY};
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        // The rectangles lie apart in memory: asking for one well ahead keeps many on their way.
         if (i + prefetchAhead < rects.size()) {
             __builtin_prefetch(&rects[i + prefetchAhead]->anchorMin);
             __builtin_prefetch(&rects[i + prefetchAhead]->sizeDelta);
