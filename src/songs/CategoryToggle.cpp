@@ -54,11 +54,15 @@ std::vector<std::vector<VideoThumbnail*>> CategoryToggle::Matches(const Selectio
     std::vector<std::vector<VideoThumbnail*>> matches(songs.size());
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!factory) return matches;
-    for (VideoThumbnail* thumbnail : factory->Thumbnails()) {
-        const std::string_view name = thumbnail->SongInfo().Name;
+    std::vector<std::uint64_t> wanted;
+    wanted.reserve(songs.size());
+    for (const MasterInfoSongs* song : songs) wanted.push_back(SongNames::Key(song->Name));
+    const auto& thumbnails = factory->Thumbnails();
+    const auto& keys = factory->NameKeys();
+    for (std::size_t t = 0; t < thumbnails.size(); ++t)
         for (std::size_t i = 0; i < songs.size(); ++i)
-            if (SongNames::Same(name, songs[i]->Name)) matches[i].push_back(thumbnail);
-    }
+            if (keys[t] == wanted[i] && SongNames::Same(thumbnails[t]->SongInfo().Name, songs[i]->Name))
+                matches[i].push_back(thumbnails[t]);
     return matches;
 }
 
@@ -72,4 +76,23 @@ CategoryToggle::Selection CategoryToggle::AllSongs() {
 void CategoryToggle::SortNewestFirst(Selection& songs) {
     std::stable_sort(songs.begin(), songs.end(),
                      [](const MasterInfoSongs* a, const MasterInfoSongs* b) { return a->ReleaseDate > b->ReleaseDate; });
+}
+
+void CategoryToggle::KeepNewest(Selection& songs, std::size_t count) {
+    if (songs.size() <= count) {
+        SortNewestFirst(songs);
+        return;
+    }
+    // Equal dates keep their order, as the stable sort keeps it: places break the ties.
+    std::vector<std::size_t> places(songs.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    std::partial_sort(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(count), places.end(),
+                      [&songs](std::size_t a, std::size_t b) {
+                          if (songs[a]->ReleaseDate != songs[b]->ReleaseDate) return songs[a]->ReleaseDate > songs[b]->ReleaseDate;
+                          return a < b;
+                      });
+    Selection newest;
+    newest.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) newest.push_back(songs[places[i]]);
+    songs = std::move(newest);
 }

@@ -34,6 +34,8 @@ protected:
     // Every song of the table, in table order.
     static Selection AllSongs();
     static void SortNewestFirst(Selection& songs);
+    // The first `count` of SortNewestFirst, without sorting the rest.
+    static void KeepNewest(Selection& songs, std::size_t count);
 
 private:
     void OnValueChanged(bool isOn);

@@ -8,8 +8,7 @@
 
 CategoryToggle::Selection NewestToggle::Query() const {
     Selection songs = AllSongs();
-    SortNewestFirst(songs);
-    if (songs.size() > static_cast<std::size_t>(std::max(numberOfSongs, 0))) songs.resize(std::max(numberOfSongs, 0));
+    KeepNewest(songs, static_cast<std::size_t>(std::max(numberOfSongs, 0)));
     return songs;
 }
 

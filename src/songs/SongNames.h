@@ -3,6 +3,7 @@
 // (emoji, CJK) are kept as they are, so such names match themselves exactly.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,16 @@ inline bool Same(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i])) return false;
     return true;
+}
+
+// Equal for names that are Same (FNV-1a over the lowered bytes): a long list of names is checked
+// against a few by comparing keys first.
+inline std::uint64_t Key(std::string_view name) {
+    std::uint64_t key = 14695981039346656037ull;
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return key;
 }
 }  // namespace SongNames

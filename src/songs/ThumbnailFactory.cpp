@@ -7,6 +7,7 @@
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "songs/EmbededChecker.h"
+#include "songs/SongNames.h"
 #include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
 
@@ -18,6 +19,8 @@
 void ThumbnailFactory::OnCreate() {
     current = this;
     thumbnails.clear();
+    objects.clear();
+    nameKeys.clear();
     newestFirst.clear();
     SceneObject* parent = thumbnailParent.Get();
     if (!parent) return;
@@ -51,6 +54,8 @@ void ThumbnailFactory::InitializeThumbnails() {
                 thumbnail->SetScenePartners(player, checker);
                 thumbnail->Initialize(song);
                 thumbnails.push_back(thumbnail);
+                objects.push_back(&copy);
+                nameKeys.push_back(SongNames::Key(song.Name));
             }
             copy.SetActive(false);
         }
@@ -64,7 +69,7 @@ void ThumbnailFactory::InitializeThumbnails() {
 
 void ThumbnailFactory::SetActiveAllThumbnails(bool isActive) {
     if (!isActive) {
-        for (VideoThumbnail* thumbnail : thumbnails) thumbnail->Object().SetActive(false);
+        SceneObject::SetActiveEach(objects, false);
         return;
     }
     ShowInOrder(newestFirst);
@@ -75,10 +80,8 @@ void ThumbnailFactory::SetActiveAllThumbnails(bool isActive) {
 void ThumbnailFactory::ShowInOrder(std::span<VideoThumbnail* const> sequence) {
     std::vector<SceneObject*> objects;
     objects.reserve(sequence.size());
-    for (VideoThumbnail* thumbnail : sequence) {
-        thumbnail->Object().SetActive(true);
-        objects.push_back(&thumbnail->Object());
-    }
+    for (VideoThumbnail* thumbnail : sequence) objects.push_back(&thumbnail->Object());
+    SceneObject::SetActiveEach(objects, true);
     if (!objects.empty())
         if (SceneObject* container = objects.front()->Parent()) container->MoveChildrenToEnd(objects);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -28,6 +29,8 @@ public:
 
     // Creation order: songs-table order, minus songs without a file name.
     const std::vector<VideoThumbnail*>& Thumbnails() const { return thumbnails; }
+    // SongNames::Key of each thumbnail's song name, in the same order.
+    const std::vector<std::uint64_t>& NameKeys() const { return nameKeys; }
     ScrollView* GetScrollView() const { return scrollView.Get(); }
 
     void OnCreate() override;
@@ -51,6 +54,8 @@ private:
     static inline ThumbnailFactory* current = nullptr;
 
     std::vector<VideoThumbnail*> thumbnails;
+    std::vector<SceneObject*> objects;  // the thumbnails' objects, in the same order
+    std::vector<std::uint64_t> nameKeys;
     // The thumbnails newest first, sorted once when they are made: "All" is chosen again and again.
     std::vector<VideoThumbnail*> newestFirst;
     WeakRef<ScrollView> scrollView;
