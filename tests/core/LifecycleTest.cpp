@@ -30,6 +30,7 @@ class QuietStarter : public Component {
 public:
     explicit QuietStarter(std::string tag) : tag(std::move(tag)) {}
     std::string tag;
+    void OnCreate() override { journal.push_back(tag + ":create"); }
     void OnStart() override { journal.push_back(tag + ":start"); }
 };
 
@@ -155,6 +156,7 @@ TEST_F(LifecycleTest, AQuietComponentStartsInTheFirstFrameItIsOnFor) {
         auto& parent = SceneObject::Create("Parent");
         auto& object = SceneObject::Create("Object", &parent);
         auto& quiet = object.AddComponent<QuietStarter>("q");
+        Take();
         c.beforeFirstFrame(parent, object, quiet);
         Engine::RunFrame();
         EXPECT_EQ(Take(), c.firstFrame) << c.story;
@@ -197,6 +199,26 @@ TEST_F(LifecycleTest, PrefabCopiesFindPartnersAddedLater) {
     };
     auto& copy = Instantiate(prefab);
     EXPECT_NE(copy.GetComponent<Seeker>()->found, nullptr);
+}
+
+// A copy's part that the prefab switches off gets its components created when it is first on.
+TEST_F(LifecycleTest, APrefabsSwitchedOffPartIsCreatedWhenFirstOn) {
+    Prefab prefab = [](SceneObject* parent) -> SceneObject& {
+        auto& root = SceneObject::Create("Card", parent);
+        root.AddComponent<QuietStarter>("card");
+        auto& badge = SceneObject::Create("Badge", &root);
+        badge.AddComponent<QuietStarter>("badge");
+        badge.SetActive(false);
+        return root;
+    };
+    auto& copy = Instantiate(prefab);
+    EXPECT_EQ(Take(), (Steps{"card:create"}));
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"card:start"}));
+    copy.Find("Badge")->SetActive(true);
+    EXPECT_EQ(Take(), (Steps{"badge:create"}));
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"badge:start"}));
 }
 
 TEST_F(LifecycleTest, DestroyedComponentLeavesItsObjectAtEndOfFrame) {

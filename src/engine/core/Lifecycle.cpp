@@ -81,7 +81,10 @@ void Lifecycle::Flush() {
         ++s.deferralDepth;
         for (auto& ref : s.flushing) {
             SceneObject* object = ref.Get();
-            if (object && object->IsActiveInHierarchy()) ActivateComponents(*object);
+            if (!object) continue;
+            if (object->IsActiveInHierarchy()) ActivateComponents(*object);
+            for (const auto& component : object->Components())
+                if (!component->created && !component->counted) Recount(*component);
         }
         s.flushing.clear();
         --s.deferralDepth;
@@ -102,9 +105,13 @@ void Lifecycle::ObjectCreated(SceneObject& object) {
 void Lifecycle::ComponentAttached(Component& component) {
     SceneObject& object = component.Object();
     if (S().deferralDepth > 0) {
+        // A quiet one made and created in the same deferral is never counted: the flush counts it
+        // only if it is not created then (so that a switch on reaches it).
+        if (!component.quiet) Recount(component);
         Defer(object);
         return;
     }
+    Recount(component);
     if (!object.IsActiveInHierarchy()) return;
     Create(component);
     if (component.enabled && !component.IsDestroyed() && object.IsActiveInHierarchy()) Enable(component);
@@ -122,10 +129,12 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
     };
     for (std::size_t i = 0; i < object.Components().size() && active; ++i) {
         Component& component = *object.Components()[i];
-        if (!component.counted) continue;  // destroyed, or quiet
+        if (component.IsDestroyed()) continue;
         if (!component.created) {
             Create(component);
             active = stillActive();
+        } else if (!component.counted) {
+            continue;  // quiet
         }
         if (active && component.enabled && !component.running && !component.IsDestroyed()) {
             Enable(component);

@@ -306,8 +306,8 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
         ref.destroyed = true;
     }
     components.push_back(std::move(component));
-    Lifecycle::Recount(ref);
-    ChangedAsChild(/*listsMarked=*/ref.counted);  // counting it marked this object and those above
+    // The switch lists change only if the component is counted, and counting it marks them.
+    ChangedAsChild(/*listsMarked=*/true);
     if (!IsDestroyed()) Lifecycle::ComponentAttached(ref);
 }
 
