@@ -25,6 +25,7 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     object->parent = parent;
     if (parent) {
         // Its parent's switch lists stay as they are: an object with no components adds nothing to them.
+        if (parent->children.empty()) parent->children.reserve(firstRoom);
         parent->children.push_back(std::move(object));
         ++parent->childrenVersion;
     } else
@@ -305,6 +306,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
         ref.life->alive = false;
         ref.destroyed = true;
     }
+    if (components.empty()) components.reserve(firstRoom);
     components.push_back(std::move(component));
     // The switch lists change only if the component is counted, and counting it marks them.
     ChangedAsChild(/*listsMarked=*/true);

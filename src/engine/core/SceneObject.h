@@ -106,6 +106,9 @@ private:
     void Attach(std::unique_ptr<Component> component, DeclaredSteps steps);
     std::unique_ptr<SceneObject> Detach();
     static constexpr std::size_t fewToMove = 16;
+    // Room made for the first child or component: most objects have a few (one allocation for
+    // them, not one for each doubling).
+    static constexpr std::size_t firstRoom = 4;
     void MoveFewChildrenToEnd(std::span<SceneObject* const> sequence);
     std::vector<std::unique_ptr<SceneObject>>& Siblings() const;
     void SetSceneRecursive(Scene* newScene);
