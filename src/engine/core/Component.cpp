@@ -20,7 +20,18 @@ std::string Component::KindName() const {
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-Component::~Component() = default;
+Component::~Component() {
+    if (life) life->alive = false;
+    Lifecycle::Freed(*this);
+}
+
+const std::shared_ptr<LifeToken>& Component::Life() const {
+    if (!life) {
+        life = std::make_shared<LifeToken>();
+        life->alive = !destroyed;
+    }
+    return life;
+}
 
 Transform& Component::GetTransform() const { return object->transform; }
 const std::string& Component::Name() const { return object->name; }

@@ -56,7 +56,8 @@ public:
     // State worth showing in scene dumps (automation): label texts, toggle states, fill amounts...
     virtual void Describe(nlohmann::ordered_json& /*out*/) const {}
 
-    const std::shared_ptr<LifeToken>& Life() const { return life; }
+    // Made when first asked for (most components are never referred to weakly).
+    const std::shared_ptr<LifeToken>& Life() const;
 
     // The lifecycle steps; public so that the engine can tell at compile time which steps a class
     // declares. Only the engine calls them.
@@ -73,7 +74,7 @@ private:
     friend class Lifecycle;
 
     SceneObject* object = nullptr;
-    std::shared_ptr<LifeToken> life = std::make_shared<LifeToken>();
+    mutable std::shared_ptr<LifeToken> life;
     bool enabled = true;
     bool created = false;
     // OnEnable ran and OnDisable has not: it is in the update lists. Not kept for a quiet
@@ -81,6 +82,7 @@ private:
     bool running = false;
     bool started = false;
     bool awaitingStart = false;  // in the list of components to start: enabled again, it is not listed twice
+    std::size_t startSlot = 0;   // its place in that list
     bool hasUpdate = false;
     bool hasLateUpdate = false;
     bool removed = false;  // Destroy(component) was called

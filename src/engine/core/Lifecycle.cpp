@@ -15,7 +15,9 @@ struct State {
     std::vector<Component*> lateUpdates;
     std::size_t updateHoles = 0;
     std::size_t lateUpdateHoles = 0;
-    std::vector<WeakRef<Component>> pendingStarts;
+    // Components enabled before their start; a component freed while in it takes itself out
+    // (Component::startSlot), so none needs a life token for being here.
+    std::vector<Component*> pendingStarts;
     int deferralDepth = 0;
     std::vector<WeakRef<SceneObject>> deferred;
     std::vector<WeakRef<SceneObject>> flushing;  // the batch a flush works through, kept for its room
@@ -216,7 +218,8 @@ void Lifecycle::Enable(Component& component) {
         List(component);
     } else if (!component.awaitingStart) {
         component.awaitingStart = true;
-        S().pendingStarts.emplace_back(&component);
+        component.startSlot = S().pendingStarts.size();
+        S().pendingStarts.push_back(&component);
         if (component.waitsToBeOn) {
             component.waitsToBeOn = false;
             Recount(component);
@@ -258,7 +261,7 @@ void Lifecycle::Disable(Component& component) {
 }
 
 void Lifecycle::MarkDestroyed(Component& component) {
-    component.life->alive = false;
+    if (component.life) component.life->alive = false;
     component.destroyed = true;
     Recount(component);
     Unlist(component);
@@ -278,7 +281,8 @@ void Lifecycle::RunDestructionSteps(Component& component) {
 
 void Lifecycle::RunStarts() {
     State& s = S();
-    std::vector<WeakRef<Component>> batch;
+    // Nothing is freed while the starts run (only at the end of the frame), so the batch holds.
+    std::vector<Component*> batch;
     batch.swap(s.pendingStarts);
     // The components of an object follow each other: its activity is looked up once for them.
     const SceneObject* lastObject = nullptr;
@@ -293,11 +297,10 @@ void Lifecycle::RunStarts() {
         }
         return component.enabled && lastActive;
     };
-    for (auto& ref : batch) {
-        Component* component = ref.Get();
+    for (Component* component : batch) {
         if (!component) continue;
         component->awaitingStart = false;
-        if (component->started) continue;
+        if (component->started || component->IsDestroyed()) continue;
         // Switched off before its first frame: it starts in the first frame after it is on again.
         if (component->quiet && !isOn(*component)) {
             component->running = false;
@@ -349,3 +352,9 @@ void Lifecycle::Repack(std::vector<Component*>& list, std::size_t& holes, bool l
 std::size_t Lifecycle::UpdateCount() { return S().updates.size() - S().updateHoles; }
 
 void Lifecycle::Reset() { S() = State{}; }
+
+void Lifecycle::Freed(Component& component) {
+    auto& pending = S().pendingStarts;
+    if (component.awaitingStart && component.startSlot < pending.size() && pending[component.startSlot] == &component)
+        pending[component.startSlot] = nullptr;
+}

@@ -35,6 +35,8 @@ public:
     // Counts the component in its object's step counts, or takes it out, after a change that can
     // make it quiet or not: created, started, a task started, destroyed.
     static void Recount(Component& component);
+    // The component's memory goes: nothing may keep pointing at it.
+    static void Freed(Component& component);
 
     static void RunStarts();
     static void RunUpdates();

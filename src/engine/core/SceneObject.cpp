@@ -303,7 +303,6 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
     ref.hasLateUpdate = steps.lateUpdate;
     ref.quiet = !steps.update && !steps.lateUpdate && !steps.enableOrDisable;
     if (IsDestroyed()) {
-        ref.life->alive = false;
         ref.destroyed = true;
     }
     if (components.empty()) components.reserve(firstRoom);
