@@ -8,19 +8,19 @@
 #include <string_view>
 
 namespace SongNames {
+inline char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 inline std::string Lower(std::string_view name) {
     std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : lower) c = LowerAscii(c);
     return lower;
 }
 
 // Lower(a) == Lower(b), without making either.
 inline bool Same(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
 
@@ -28,10 +28,7 @@ inline bool Same(std::string_view a, std::string_view b) {
 // against a few by comparing keys first.
 inline std::uint64_t Key(std::string_view name) {
     std::uint64_t key = 14695981039346656037ull;
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        key = (key ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
+    for (char c : name) key = (key ^ static_cast<unsigned char>(LowerAscii(c))) * 1099511628211ull;
     return key;
 }
 }  // namespace SongNames

@@ -151,9 +151,9 @@ void Lifecycle::Activated(SceneObject& root) {
         return;
     }
     // As ActivateComponents does for each object in turn: a step may switch objects off or
-    // destroy components further on, so each is looked at when its turn comes.
-    // A fresh switch list holds only components whose objects are as active as the root just became
-    // (each another place in memory to reach).
+    // destroy components further on, so each is looked at when its turn comes. A fresh switch list
+    // holds only components whose objects are as active as the root just became, so until a step
+    // changes the tree their objects (each another place in memory) need not be reached.
     const Snapshot components(root.SwitchList());
     const UnchangedTree unchanged;
     for (std::size_t i = 0; i < components.Size(); ++i) {

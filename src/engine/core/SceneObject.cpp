@@ -24,9 +24,9 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     SceneObject& ref = *object;
     object->parent = parent;
     if (parent) {
-        // Its parent's switch lists stay as they are: an object with no components adds nothing to them.
         if (parent->children.empty()) parent->children.reserve(firstRoom);
         parent->children.push_back(std::move(object));
+        // Its parent's switch lists stay as they are: an object with no components adds nothing to them.
         ++parent->childrenVersion;
     } else
 
@@ -302,9 +302,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component, DeclaredSteps ste
     ref.hasUpdate = steps.update;
     ref.hasLateUpdate = steps.lateUpdate;
     ref.quiet = !steps.update && !steps.lateUpdate && !steps.enableOrDisable;
-    if (IsDestroyed()) {
-        ref.destroyed = true;
-    }
+    if (IsDestroyed()) ref.destroyed = true;
     if (components.empty()) components.reserve(firstRoom);
     components.push_back(std::move(component));
     // The switch lists change only if the component is counted, and counting it marks them.
