@@ -431,3 +431,22 @@ TEST_F(LifecycleTest, ASwitchSeesWhatItsOwnStepsChange) {
         Take();
     }
 }
+
+// Switched on while a copy is being built, an object made earlier gets its whole subtree's steps
+// once the copy is done, as it would outside.
+TEST_F(LifecycleTest, ASubtreeSwitchedOnDuringABuildGetsItsStepsAfterIt) {
+    auto& parent = SceneObject::Create("Parent");
+    parent.SetActive(false);
+    SceneObject::Create("Child", &parent).AddComponent<Recorder>("c");
+    Prefab prefab = [&parent](SceneObject* under) -> SceneObject& {
+        auto& copy = SceneObject::Create("Copy", under);
+        copy.AddComponent<Recorder>("copy");
+        parent.AddComponent<QuietStarter>("q");  // given a component while the copy is built
+        parent.SetActive(true);
+        return copy;
+    };
+    Instantiate(prefab);
+    EXPECT_EQ(Take(), (Steps{"copy:create", "copy:enable", "q:create", "c:create", "c:enable"}));
+    Engine::RunFrame();
+    EXPECT_EQ(Take(), (Steps{"copy:start", "q:start", "c:start", "copy:update", "c:update", "copy:late", "c:late"}));
+}

@@ -19,8 +19,13 @@ struct State {
     // (Component::startSlot), so none needs a life token for being here.
     std::vector<Component*> pendingStarts;
     int deferralDepth = 0;
-    std::vector<WeakRef<SceneObject>> deferred;
-    std::vector<WeakRef<SceneObject>> flushing;  // the batch a flush works through, kept for its room
+    // An object made or changed during a deferral: its own components, or (switched on) its subtree's.
+    struct Deferred {
+        WeakRef<SceneObject> object;
+        bool subtree = false;
+    };
+    std::vector<Deferred> deferred;
+    std::vector<Deferred> flushing;  // the batch a flush works through, kept for its room
     int iterating = 0;
 };
 
@@ -81,10 +86,15 @@ void Lifecycle::Flush() {
     while (!s.deferred.empty()) {
         s.flushing.swap(s.deferred);
         ++s.deferralDepth;
-        for (auto& ref : s.flushing) {
-            SceneObject* object = ref.Get();
+        for (auto& entry : s.flushing) {
+            SceneObject* object = entry.object.Get();
             if (!object) continue;
-            if (object->IsActiveInHierarchy()) ActivateComponents(*object);
+            const bool active = object->IsActiveInHierarchy();
+            // Its own components in their order; a subtree switched on then reaches the objects under
+            // it made before the deferral (those made in it get their steps at their own entries).
+            if (active) ActivateComponents(*object);
+            object->awaitsDeferredSteps = false;
+            if (active && entry.subtree) ActivateSubtree(*object, /*passOverAwaiting=*/true);
             for (const auto& component : object->Components())
                 if (!component->created && !component->counted) Recount(*component);
         }
@@ -95,13 +105,19 @@ void Lifecycle::Flush() {
 
 // An object deferred again right after itself (made, then given its components) is looked at
 // once: the flush handles all of its components together.
-void Lifecycle::Defer(SceneObject& object) {
+void Lifecycle::Defer(SceneObject& object, bool subtree) {
     auto& deferred = S().deferred;
-    if (deferred.empty() || deferred.back().Get() != &object) deferred.emplace_back(&object);
+    if (!deferred.empty() && deferred.back().object.Get() == &object) {
+        deferred.back().subtree = deferred.back().subtree || subtree;
+        return;
+    }
+    deferred.push_back({&object, subtree});
 }
 
 void Lifecycle::ObjectCreated(SceneObject& object) {
-    if (S().deferralDepth > 0) Defer(object);
+    if (S().deferralDepth == 0) return;
+    object.awaitsDeferredSteps = true;
+    Defer(object);
 }
 
 void Lifecycle::ComponentAttached(Component& component) {
@@ -147,9 +163,13 @@ void Lifecycle::ActivateComponents(SceneObject& object) {
 
 void Lifecycle::Activated(SceneObject& root) {
     if (S().deferralDepth > 0) {
-        Defer(root);
+        Defer(root, /*subtree=*/true);
         return;
     }
+    ActivateSubtree(root);
+}
+
+void Lifecycle::ActivateSubtree(SceneObject& root, bool passOverAwaiting) {
     // As ActivateComponents does for each object in turn: a step may switch objects off or
     // destroy components further on, so each is looked at when its turn comes. A fresh switch list
     // holds only components whose objects are as active as the root just became, so until a step
@@ -159,6 +179,7 @@ void Lifecycle::Activated(SceneObject& root) {
     for (std::size_t i = 0; i < components.Size(); ++i) {
         Component& component = components[i];
         if (!component.counted || !(unchanged() || component.Object().IsActiveInHierarchy())) continue;
+        if (passOverAwaiting && component.Object().awaitsDeferredSteps) continue;  // its own entry comes
         if (!component.created) {
             Create(component);
             if (!(unchanged() || component.Object().IsActiveInHierarchy())) continue;

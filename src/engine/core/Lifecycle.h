@@ -52,7 +52,10 @@ private:
     static void List(Component& component);
     static void Unlist(Component& component);
     static void Flush();
-    static void Defer(SceneObject& object);
+    static void Defer(SceneObject& object, bool subtree = false);
+    // The steps of a switched-on subtree (its root active); in a flush, objects made in the
+    // deferral whose entries are still to come are passed over.
+    static void ActivateSubtree(SceneObject& root, bool passOverAwaiting = false);
     // Closes the holes left by disabled components and renumbers the slots.
     static void Repack(std::vector<Component*>& list, std::size_t& holes, bool late);
     static void ActivateComponents(SceneObject& object);

@@ -143,6 +143,7 @@ private:
     Scene* scene = nullptr;
     mutable std::uint64_t childrenVersion = 0;
     static inline std::uint64_t treeVersion = 0;
+    bool awaitsDeferredSteps = false;  // made during a deferral, its components' steps not yet run
     // Its place in the sequence its parent is moving to the end; only set while that runs.
     static constexpr std::size_t NotMoving = static_cast<std::size_t>(-1);
     std::size_t movingPlace = NotMoving;
