@@ -140,7 +140,10 @@ void StoragePage::Refresh() {
         for (const auto& row : content->Children()) SceneObject::Destroy(row.get());
         if (auto* rect = content->GetComponent<RectTransform>()) rect->sizeDelta.y = rowHeight * static_cast<float>(songs.size());
     }
-    for (std::size_t i = 0; i < songs.size(); ++i) AddRow(songs[i], static_cast<int>(i));
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        AddRow(songs[i], static_cast<int>(i));
+        if (songs[i].busy) RefreshWhenReleased(songs[i].fileName);
+    }
 
     std::int64_t used = 0;
     for (const StoredSong& song : songs) used += song.bytes;
@@ -157,6 +160,17 @@ void StoragePage::Refresh() {
         button->SetInteractable(anyDeletable);
         if (auto* label = button->Object().GetComponentInChildren<Text>()) label->text = LocalizedText(DeleteAllKey);
     }
+}
+
+void StoragePage::RefreshWhenReleased(const std::string& fileName) {
+    if (!awaitingRelease.insert(fileName).second) return;
+    WeakRef<StoragePage> self = this;
+    AssetDownloader::NotifyWhenLoaded(fileName, [self, fileName](bool) {
+        StoragePage* storage = self.Get();
+        if (!storage) return;
+        storage->awaitingRelease.erase(fileName);
+        if (storage->IsOpen()) storage->Refresh();
+    });
 }
 
 void StoragePage::AddRow(const StoredSong& song, int index) {

@@ -6,7 +6,8 @@
 // atlas, other bundles or the settings). A deleted song's card is covered again at once, so the
 // next tap downloads it. A song the download queue holds (downloading, or waiting to be opened)
 // cannot be deleted: its row says it is busy and "Delete all" leaves it, so no transfer or opening
-// is torn. A song whose clip the player holds is closed in the player first, then deleted.
+// is torn; once the queue lets it go, an open page lists it again with its delete button. A song
+// whose clip the player holds is closed in the player first, then deleted.
 //
 // The component lives on an object that stays active; the page itself is a child shown while open.
 
@@ -16,6 +17,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,9 @@ private:
     void OnClickOpen();
     void AddRow(const StoredSong& song, int index);
     void CoverThumbnails(const std::string& fileName);
+    // Lists again, if open, when the queue lets a busy song go.
+    void RefreshWhenReleased(const std::string& fileName);
 
     std::vector<StoredSong> songs;  // as listed
+    std::set<std::string> awaitingRelease;  // busy songs whose release is listened for
 };

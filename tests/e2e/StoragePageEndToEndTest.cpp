@@ -107,6 +107,8 @@ TEST(StoragePageEndToEndTest, ASongDeletedOnTheStoragePageLeavesTheDiskAndIsDown
     second.push_back(WaitActive(page + "/List/Content/" + song));
     second.push_back(R"({"cmd":"tree"})");
     second.push_back(Json({{"cmd", "screenshot"}, {"file", (screenshots / "Rud_Udi_Songs-storage-e2e-ko.png").string()}}));
+    // The stored song's first opening in this run may still hold it; its row can be deleted once done.
+    second.push_back(WaitActive(page + "/List/Content/" + song + "/DeleteButton"));
     second.push_back(Click(page + "/List/Content/" + song + "/DeleteButton"));
     second.push_back(R"({"cmd":"frames","count":2})");
     second.push_back(R"({"cmd":"tree"})");
@@ -122,7 +124,7 @@ TEST(StoragePageEndToEndTest, ASongDeletedOnTheStoragePageLeavesTheDiskAndIsDown
     ASSERT_EQ((*listed)["songs"].size(), 1u) << listed->dump();
     EXPECT_EQ((*listed)["songs"][0]["fileName"], song);
     EXPECT_EQ((*listed)["songs"][0]["bytes"], published.size()) << "the size of the stored file";
-    const nlohmann::json* after = StateIn(deleted.answers[pageShown + 5], "StoragePage");
+    const nlohmann::json* after = StateIn(deleted.answers[pageShown + 6], "StoragePage");
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE((*after)["songs"].empty()) << after->dump();
     EXPECT_TRUE(StoredCopies(data, published).empty()) << "the song's file is gone";

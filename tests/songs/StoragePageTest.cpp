@@ -247,6 +247,9 @@ TEST_F(StoragePageTest, SongsTheQueueOrThePlayerHoldAreNeverTorn) {
     ASSERT_TRUE(LoadedAndIdle("twinkle"));
     EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("bingo"));
     EXPECT_EQ(Xxh3::Hex(ReadFile(StoredFile("bingo"))), HashOf("bingo")) << "the download arrived whole";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"twinkle", "bingo"})) << "the open page follows the queue";
+    EXPECT_TRUE(Shown(rows + "twinkle/DeleteButton"));
+    EXPECT_FALSE(Shown(rows + "twinkle/Busy"));
     Click(page + "/CloseButton");
 
     // Twinkle plays; deleting it closes the player first.

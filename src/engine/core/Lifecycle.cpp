@@ -89,12 +89,12 @@ void Lifecycle::Flush() {
         for (auto& entry : s.flushing) {
             SceneObject* object = entry.object.Get();
             if (!object) continue;
-            const bool active = object->IsActiveInHierarchy();
             // Its own components in their order; a subtree switched on then reaches the objects under
             // it made before the deferral (those made in it get their steps at their own entries).
-            if (active) ActivateComponents(*object);
+            if (object->IsActiveInHierarchy()) ActivateComponents(*object);
             object->awaitsDeferredSteps = false;
-            if (active && entry.subtree) ActivateSubtree(*object, /*passOverAwaiting=*/true);
+            if (entry.subtree && object->IsActiveInHierarchy()) ActivateSubtree(*object, /*passOverAwaiting=*/true);
+            // Those still not created (their object off) are counted, so that a switch on reaches them.
             for (const auto& component : object->Components())
                 if (!component->created && !component->counted) Recount(*component);
         }
