@@ -2,15 +2,12 @@
 // button, over real bundles served on 127.0.0.1, drawn offscreen and driven through the real
 // pointer path.
 
-#include "CatalogueFixture.h"
+#include "DrawnCatalogueFixture.h"
 
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/media/VideoPlayer.h"
-#include "engine/platform/Display.h"
-#include "engine/platform/Renderer.h"
-#include "engine/storage/Preferences.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Toggle.h"
 #include "scenes/PopupScenes.h"
@@ -26,65 +23,22 @@
 
 namespace {
 
-class CatalogueSceneTest : public CatalogueFixture {
+class CatalogueSceneTest : public DrawnCatalogueFixture {
 protected:
-    void SetUp() override {
-        CatalogueFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        renderer = Renderer::CreateOffscreen(1280, 720);
-        Display::Set(renderer.get(), nullptr);
-        Preferences::CloseInstance();
-    }
-    void TearDown() override {
-        CatalogueFixture::TearDown();
-        Display::Set(nullptr, nullptr);
-        Preferences::CloseInstance();
-        AppManager::_instance = nullptr;
-        KidLockPopup::kidsUnlock = nullptr;
-    }
-
     // A song's bundle holding a real clip under the song's name, served.
     void ServeSong(const std::string& fileName) {
         const fs::path clip = fs::path(SONGS_SONG_CLIPS) / "three-seconds.mp4";
         Serve(fileName, MakeBundle({{fileName + ".mp4", clip, std::nullopt}}), Fault::None);
-    }
-    // The catalogue of these songs, every card shown, with the bundle manager ready and the
-    // `stored` songs fetched before.
-    ThumbnailFactory& ShownCatalogue(const std::vector<SongRow>& rows, const std::vector<std::string>& stored = {}) {
-        LoadSongs(rows);
-        ReadyManager();
-        MarkInitialized();
-        appManager = &CreateAppManager();
-        EXPECT_TRUE(RequestInOrder(stored));
-        if (!stored.empty()) {
-            EXPECT_TRUE(LoadedAndIdle(stored.back()));
-        }
-        ThumbnailFactory& factory = BuildCatalogue();
-        factory.SetActiveAllThumbnails(true);
-        Engine::RunFrame();
-        return factory;
     }
     static std::string CardPath(const std::string& name) { return "Canvas/Scroll View/Content/" + name; }
     static void Click(const std::string& path) {
         const Status clicked = PointerActions::Click(path);
         ASSERT_TRUE(clicked.IsOk()) << path << ": " << clicked.Error();
     }
-    static bool Shown(const std::string& path) {
-        SceneObject* object = AutomationServer::FindByPath(path);
-        return object && object->IsActiveInHierarchy();
-    }
     static VideoPlayer& Player() { return *FindObjectOfType<VideoPlayer>(IncludeInactive::Yes); }
     static bool PlayerShown() { return AutomationServer::FindByPath("PlayerCanvas")->GetComponent<Canvas>()->IsEnabled(); }
     static bool CatalogueShown() { return AutomationServer::FindByPath("Canvas")->GetComponent<Canvas>()->IsEnabled(); }
     static Toggle& Heart(VideoThumbnail& card) { return *card.FavoriteToggle(); }
-    static fs::path Screenshots() {
-        const fs::path folder = fs::path(SONGS_BINARY_DIR) / "catalogue-screenshots";
-        fs::create_directories(folder);
-        return folder;
-    }
-
-    std::unique_ptr<Renderer> renderer;
-    AppManager* appManager = nullptr;
 };
 
 // A tap on a stored song plays its own clip over the hidden catalogue; back brings the row back.

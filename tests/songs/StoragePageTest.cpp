@@ -3,16 +3,13 @@
 // path: behind the kid lock, the list and totals, deleting one song and every song, songs the queue
 // or the player holds, and an empty store.
 
-#include "CatalogueFixture.h"
+#include "DrawnCatalogueFixture.h"
 
 #include "app/CommonExtension.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/core/Input.h"
 #include "engine/media/VideoPlayer.h"
-#include "engine/platform/Display.h"
-#include "engine/platform/Renderer.h"
-#include "engine/storage/Preferences.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "masterdata/LocalizedTextManager.h"
@@ -29,23 +26,15 @@ const std::string page = "StoragePage/Page";
 const std::string rows = page + "/List/Content/";
 const std::string yesNo = "StoragePage/PopupManager/YesNoPopup";
 
-class StoragePageTest : public CatalogueFixture {
+class StoragePageTest : public DrawnCatalogueFixture {
 protected:
     void SetUp() override {
-        CatalogueFixture::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        renderer = Renderer::CreateOffscreen(1280, 720);
-        Display::Set(renderer.get(), nullptr);
-        Preferences::CloseInstance();
+        DrawnCatalogueFixture::SetUp();
         RegisterPopupScenes();
         DeviceOverrides::SetFreeMegabytes(3 * 1024 + 512);
     }
     void TearDown() override {
-        CatalogueFixture::TearDown();
-        Display::Set(nullptr, nullptr);
-        Preferences::CloseInstance();
-        AppManager::_instance = nullptr;
-        KidLockPopup::kidsUnlock = nullptr;
+        DrawnCatalogueFixture::TearDown();
         LocalizedTextManager::SetLanguage(LocalizedTextManager::English);
     }
 
@@ -57,29 +46,10 @@ protected:
         served.hold = hold;
         Serve(fileName, std::move(served));
     }
-    // The catalogue of these songs, every card shown, the `stored` songs fetched before.
-    ThumbnailFactory& ShownCatalogue(const std::vector<SongRow>& songs, const std::vector<std::string>& stored) {
-        LoadSongs(songs);
-        ReadyManager();
-        MarkInitialized();
-        CreateAppManager();
-        EXPECT_TRUE(RequestInOrder(stored));
-        if (!stored.empty()) {
-            EXPECT_TRUE(LoadedAndIdle(stored.back()));
-        }
-        ThumbnailFactory& factory = BuildCatalogue();
-        factory.SetActiveAllThumbnails(true);
-        Engine::RunFrame();
-        return factory;
-    }
     static void Click(const std::string& path) {
         const Status clicked = PointerActions::Click(path);
         ASSERT_TRUE(clicked.IsOk()) << path << ": " << clicked.Error();
         Engine::RunFrame();
-    }
-    static bool Shown(const std::string& path) {
-        SceneObject* object = AutomationServer::FindByPath(path);
-        return object && object->IsActiveInHierarchy();
     }
     static std::string TextAt(const std::string& path) {
         SceneObject* object = AutomationServer::FindByPath(path);
@@ -111,13 +81,6 @@ protected:
         return names;
     }
     fs::path StoredFile(const std::string& name) { return AssetData() / VersionFile(name); }
-    static fs::path Screenshots() {
-        const fs::path folder = fs::path(SONGS_BINARY_DIR) / "catalogue-screenshots";
-        fs::create_directories(folder);
-        return folder;
-    }
-
-    std::unique_ptr<Renderer> renderer;
 };
 
 const std::vector<SongRow> threeSongs = {
