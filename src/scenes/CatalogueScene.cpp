@@ -201,18 +201,10 @@ constexpr Vector2 parentsButtonSize{150, 70};
 
 // A button for grown-ups, in the bottom corner away from the row; what it opens is behind the kid lock.
 Button& ParentsButton(const std::string& name, SceneObject& canvas, float fromRight, const std::string& text) {
-    RectTransform* rect = nullptr;
-    SceneObject& parents = Node(name, &canvas, rect);
-    rect->Place({1, 1}, {-fromRight, -30}, parentsButtonSize);
-    auto& face = parents.AddComponent<Image>();
-    face.color = Color{1, 1, 1, 0.8f};
-    face.cornerRadius = parentsButtonSize.y / 2;
-    Button& button = parents.AddComponent<Button>();
-    RectTransform* labelRect = nullptr;
-    Text& label = Label("Label", parents, 28, TextAnchor::MiddleCenter, labelRect);
-    labelRect->Stretch(8, 0, 8, 0);
-    label.text = text;
-    return button;
+    SceneNodes::Pill made =
+        SceneNodes::PillButton(name, canvas, Color{1, 1, 1, 0.8f}, 28, 8, {1, 1}, {-fromRight, -30}, parentsButtonSize);
+    made.label.text = text;
+    return made.button;
 }
 
 // The way out for grown-ups, and beside it the page of the songs stored on this device.

@@ -1,6 +1,7 @@
 #include "scenes/SceneNodes.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/widgets/Image.h"
 
 namespace SceneNodes {
 
@@ -19,6 +20,21 @@ Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor
     text.bestFit = true;
     text.verticalOverflow = VerticalWrapMode::Truncate;
     return text;
+}
+
+Pill PillButton(const std::string& name, SceneObject& parent, Color face, float fontSize, float labelInset, Vector2 anchor,
+                Vector2 position, Vector2 size) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node(name, &parent, rect);
+    rect->Place(anchor, position, size);
+    auto& image = object.AddComponent<Image>();
+    image.color = face;
+    image.cornerRadius = size.y / 2;
+    Button& button = object.AddComponent<Button>();
+    RectTransform* labelRect = nullptr;
+    Text& label = Label("Label", object, fontSize, TextAnchor::MiddleCenter, labelRect);
+    labelRect->Stretch(labelInset, 0, labelInset, 0);
+    return {button, label};
 }
 
 }  // namespace SceneNodes

@@ -47,16 +47,9 @@ Image& Face(SceneObject& object, Color color, float radius) {
 // A rounded button with a white label; the label's text is set by the page.
 Button& PillButton(const std::string& name, SceneObject& parent, Color color, float fontSize, Vector2 anchor,
                    Vector2 position, Vector2 size) {
-    RectTransform* rect = nullptr;
-    SceneObject& object = Node(name, &parent, rect);
-    rect->Place(anchor, position, size);
-    Face(object, color, size.y / 2);
-    Button& button = object.AddComponent<Button>();
-    RectTransform* labelRect = nullptr;
-    Text& label = Label("Label", object, fontSize, TextAnchor::MiddleCenter, labelRect);
-    labelRect->Stretch(16, 0, 16, 0);
-    label.color = white;
-    return button;
+    SceneNodes::Pill made = SceneNodes::PillButton(name, parent, color, fontSize, 16, anchor, position, size);
+    made.label.color = white;
+    return made.button;
 }
 
 // A pill of large type for one total.
