@@ -16,7 +16,6 @@
 //     altogether: what the hidden catalogue adds to the player's own conversion and drawing.
 
 #include "app/AppManager.h"
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetDownloader.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/CacheAssetbundleInfo.h"
@@ -40,6 +39,7 @@
 #include "engine/platform/Renderer.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/widgets/Canvas.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterDataLoader.h"
 #include "scenes/CatalogueScene.h"

@@ -1,5 +1,6 @@
 #include "app/AppManager.h"
 
+#include "common/ApplicationRestart.h"
 #include "engine/core/SceneObject.h"
 #include "ui/YesNoPopupAttacher.h"
 
@@ -15,10 +16,13 @@ void AppManager::OnCreate() {
     YesNoPopupAttacher::showMessageToOpenUrl = [](const std::string& message, SchemeMsgType type) {
         if (_instance) _instance->ShowMessageToOpenUrl(message, type);
     };
+    // Any layer below asks for the restart through this request; the live manager answers it.
+    ApplicationRestart::requested.Add(static_cast<CommonAppManager*>(this), &CommonAppManager::ReStartApplication);
     CommonAppManager::OnCreate();
 }
 
 void AppManager::OnDestroy() {
     CommonAppManager::OnDestroy();
+    ApplicationRestart::requested.Remove(static_cast<CommonAppManager*>(this), &CommonAppManager::ReStartApplication);
     if (_instance == this) _instance = nullptr;
 }

@@ -6,8 +6,8 @@
 
 #include "app/SceneLevel.h"
 #include "bundles/AssetbundleSettings.h"
+#include "common/IdentificationInfo.h"
 #include "engine/core/Component.h"
-#include "launcher/IdentificationInfo.h"
 
 #include <optional>
 #include <string>

@@ -1,13 +1,13 @@
 #include "app/CommonIntroManager.h"
 
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Device.h"
 #include "engine/widgets/Image.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/MasterDataLoader.h"
 #include "ui/MessageBoxPopup.h"
 

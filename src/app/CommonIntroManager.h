@@ -4,9 +4,9 @@
 // the bundles the next scene needs, and then asks the child to tap to start (first intro of the
 // process) or goes straight on (every intro after a restart). Subclasses say where it goes.
 
+#include "common/Action.h"
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
-#include "ui/Action.h"
 
 #include <string>
 #include <vector>

@@ -6,20 +6,19 @@
 #include "app/CommonIntroManager.h"
 
 #include "engine/core/SceneObject.h"
-#include "songs/FavoritesSaver.h"
 
 class IntroManager : public CommonIntroManager {
 public:
     static inline IntroManager* _instance = nullptr;
 
-    // Puts the favourites store on the manager's object unless it carries one already (tests wire
-    // a stand-in).
+    // Puts the favourites store on the manager's object unless it carries one already. The
+    // catalogue's layer names the store (the scene registry sets it; tests wire a stand-in).
     template <class Store>
     static void AddOnce(SceneObject& managerObject) {
         if (!managerObject.GetComponent<Store>()) managerObject.AddComponent<Store>();
     }
     using FavoritesStoreAdder = void (*)(SceneObject& managerObject);
-    static inline FavoritesStoreAdder addFavoritesSaver = &AddOnce<FavoritesSaver>;
+    static inline FavoritesStoreAdder addFavoritesSaver = nullptr;
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -1,6 +1,6 @@
 #include "app/ProfilePictureSetter.h"
 
-#include "app/GlobalStateData.h"
+#include "common/GlobalStateData.h"
 #include "engine/widgets/Image.h"
 
 #include <string>

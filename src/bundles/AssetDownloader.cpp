@@ -1,8 +1,8 @@
 #include "bundles/AssetDownloader.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/BundleMessages.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 

@@ -1,6 +1,6 @@
 #include "bundles/BundleMessages.h"
 
-#include "app/AppManager.h"
+#include "common/ApplicationRestart.h"
 #include "ui/MessageBoxPopup.h"
 
 namespace {
@@ -27,7 +27,7 @@ void BundleMessages::ReStartApplication() {
         Restart()();
         return;
     }
-    if (AppManager::_instance) AppManager::_instance->ReStartApplication();
+    ApplicationRestart::Request();
 }
 
 void BundleMessages::SetShowMessageBox(ShowFunction show) { Show() = std::move(show); }

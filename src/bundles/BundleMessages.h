@@ -1,6 +1,6 @@
 #pragma once
 // How the bundle side shows its failure messages and offers the restart: by default the message
-// box popup and the application manager's restart. Both can be replaced, so that tests see the
+// box popup and the application's restart request. Both can be replaced, so that tests see the
 // request itself.
 
 #include <functional>

@@ -4,9 +4,9 @@
 // empty), the family's applications, whether one is installed, and starting one with a message
 // (or opening its store page when it is missing). Lives for the whole process.
 
+#include "common/IdentificationInfo.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
-#include "launcher/IdentificationInfo.h"
 
 #include <optional>
 #include <string>

@@ -1,14 +1,13 @@
 #include "masterdata/LocalizedTextManager.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/Resources.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "masterdata/MasterTableUiText.h"
 
 #include <array>
 
 std::optional<LocalizedTextManager::Dictionary> LocalizedTextManager::mstTableUiText;
-std::int32_t LocalizedTextManager::systemLanguage = LocalizedTextManager::English;
 
 namespace {
 // Any program holding this manager looks its texts up here from the start; the lookup slot is a
@@ -16,9 +15,9 @@ namespace {
 [[maybe_unused]] const bool installed = (LocalizedTextManager::Install(), true);
 }  // namespace
 
-std::int32_t LocalizedTextManager::Language() { return systemLanguage; }
+std::int32_t LocalizedTextManager::Language() { return TextLanguage::Current(); }
 
-void LocalizedTextManager::SetLanguage(std::int32_t language) { systemLanguage = language; }
+void LocalizedTextManager::SetLanguage(std::int32_t language) { TextLanguage::Set(language); }
 
 std::string LocalizedTextManager::GetText(const std::string& key) {
     if (!mstTableUiText) LoadTable();
@@ -30,7 +29,7 @@ std::string LocalizedTextManager::GetText(const std::string& key) {
 }
 
 std::string LocalizedTextManager::GetText(const MasterInfoUiText& record) {
-    switch (systemLanguage) {
+    switch (TextLanguage::Current()) {
     case French: return record.FrFr;
     case Korean: return record.KoKr;
     case Spanish: return record.EsEs;
@@ -100,5 +99,5 @@ const LocalizedTextManager::Dictionary* LocalizedTextManager::Table() {
 
 void LocalizedTextManager::Reset() {
     mstTableUiText.reset();
-    systemLanguage = English;
+    TextLanguage::Set(English);
 }

@@ -3,6 +3,7 @@
 // table (resource "Table/UI_LOCAL_MSG") wins; keys it lacks come from the master database's ui_text
 // table once that is loaded; a key found nowhere comes back as itself.
 
+#include "common/TextLanguage.h"
 #include "masterdata/MasterDictionary.h"
 #include "masterdata/MasterInfoUiText.h"
 
@@ -15,12 +16,12 @@ class LocalizedTextManager {
 public:
     using Dictionary = MasterDictionary<std::string, MasterInfoUiText>;
 
-    // The platform's system-language numbers (also the account's sysLang numbering).
-    static constexpr std::int32_t English = 10;
-    static constexpr std::int32_t French = 14;
-    static constexpr std::int32_t Korean = 23;
-    static constexpr std::int32_t Spanish = 34;
-    static constexpr std::int32_t ChineseSimplified = 40;
+    // The interface language's numbers, kept here for the text table's readers.
+    static constexpr std::int32_t English = TextLanguage::English;
+    static constexpr std::int32_t French = TextLanguage::French;
+    static constexpr std::int32_t Korean = TextLanguage::Korean;
+    static constexpr std::int32_t Spanish = TextLanguage::Spanish;
+    static constexpr std::int32_t ChineseSimplified = TextLanguage::ChineseSimplified;
 
     static constexpr std::string_view TablePath = "Table/UI_LOCAL_MSG";
 
@@ -51,5 +52,4 @@ public:
 
 private:
     static std::optional<Dictionary> mstTableUiText;
-    static std::int32_t systemLanguage;
 };

@@ -1,8 +1,8 @@
 #include "masterdata/MasterDataLoader.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/AssetbundleSettings.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/storage/Md5.h"

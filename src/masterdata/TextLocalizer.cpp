@@ -1,6 +1,6 @@
 #include "masterdata/TextLocalizer.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Text.h"
 

@@ -2,8 +2,8 @@
 // Asks for the logged-in account. The record is a request: msgType first, then its own members;
 // JSON member names are the field names, in this order.
 
+#include "common/MsgType.h"
 #include "net/AccountInfoGetAck.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,9 +3,9 @@
 // members; JSON member names are the field names, in this order.
 // errCode starts as UNKNOWN, so an answer without one never reads as success.
 
+#include "common/ErrCode.h"
+#include "common/MsgType.h"
 #include "engine/core/Result.h"
-#include "net/ErrCode.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

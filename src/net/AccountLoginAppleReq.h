@@ -2,8 +2,8 @@
 // The other login call; start-up does not use it. The record is a request: msgType first, then its
 // own members; JSON member names are the field names, in this order.
 
+#include "common/MsgType.h"
 #include "net/AccountLoginAppleAck.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

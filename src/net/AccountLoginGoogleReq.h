@@ -2,8 +2,8 @@
 // The login of start-up, on every platform. The record is a request: msgType first, then its own
 // members; JSON member names are the field names, in this order.
 
+#include "common/MsgType.h"
 #include "net/AccountLoginGoogleAck.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

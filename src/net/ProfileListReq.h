@@ -2,7 +2,7 @@
 // Asks for the account's child profiles. The record is a request: msgType first, then its own
 // members; JSON member names are the field names, in this order.
 
-#include "net/MsgType.h"
+#include "common/MsgType.h"
 #include "net/ProfileListAck.h"
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // Removes one song from the favourites. The record is a request: msgType first, then its own
 // members; JSON member names are the field names, in this order.
 
-#include "net/MsgType.h"
+#include "common/MsgType.h"
 #include "net/SongsRemoveFavoritesAck.h"
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 // The version check: who is asking and which version it runs. The record is a request: msgType
 // first, then its own members; JSON member names are the field names, in this order.
 
-#include "net/MsgType.h"
+#include "common/MsgType.h"
 #include "net/OsType.h"
 #include "net/VersionCheckAck.h"
 

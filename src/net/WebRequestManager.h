@@ -9,10 +9,10 @@
 // with a failure.
 
 #include "BuildSettings.h"
+#include "common/MsgType.h"
 #include "engine/core/Component.h"
 #include "engine/core/Result.h"
 #include "engine/core/Task.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 #include "net/WebServerManager.h"
 
-#include "app/AppManager.h"
-#include "app/CommonExtension.h"
-#include "app/GlobalStateData.h"
+#include "common/ApplicationRestart.h"
+#include "common/CommonExtension.h"
+#include "common/GlobalStateData.h"
+#include "common/TextLanguage.h"
 #include "engine/core/Log.h"
-#include "masterdata/LocalizedTextManager.h"
 #include "net/AccountInfoGetReq.h"
 #include "net/AccountLoginAppleReq.h"
 #include "net/AccountLoginGoogleReq.h"
@@ -25,9 +25,7 @@ std::string NoAnswerReason(const std::optional<Answer>& answer, const std::strin
     return {};
 }
 
-void RestartApplication() {
-    if (AppManager::_instance) AppManager::_instance->ReStartApplication();
-}
+void RestartApplication() { ApplicationRestart::Request(); }
 }  // namespace
 
 WebServerManager& WebServerManager::Instance() {
@@ -93,7 +91,7 @@ void WebServerManager::AccountInfo(std::function<void(const AccountInfoGetAck&)>
             return;
         }
         GlobalStateData::account = answer->account;
-        LocalizedTextManager::SetLanguage(answer->account.sysLang);
+        TextLanguage::Set(answer->account.sysLang);
         if (callback) callback(*answer);
     });
 }

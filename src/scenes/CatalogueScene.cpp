@@ -1,8 +1,7 @@
 #include "scenes/CatalogueScene.h"
 
-#include "app/CommonExtension.h"
-#include "app/UnloadLoadingImage.h"
 #include "bundles/Resources.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
@@ -36,6 +35,7 @@
 #include "songs/StoragePage.h"
 #include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
+#include "songs/UnloadLoadingImage.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
 #include "ui/PopupManager.h"

@@ -1,16 +1,18 @@
 #include "scenes/SceneRegistry.h"
 
 #include "app/AppManager.h"
+#include "app/IntroManager.h"
 #include "app/SceneLevel.h"
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
 #include "engine/media/AudioSource.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "scenes/CatalogueScene.h"
 #include "scenes/IntroScene.h"
 #include "scenes/PopupScenes.h"
+#include "songs/FavoritesSaver.h"
 
 #include <string>
 
@@ -42,6 +44,9 @@ void BuildAppManagerScene(const StartOptions& options) {
 }  // namespace
 
 void RegisterScenes(const StartOptions& options) {
+    // The intro puts the catalogue's favourites store on the manager's object, once (unless a
+    // stand-in was wired).
+    if (!IntroManager::addFavoritesSaver) IntroManager::addFavoritesSaver = &IntroManager::AddOnce<FavoritesSaver>;
     SceneManager::Register(NameOf(SceneLevel::AppManagerScene), [options](Scene&) { BuildAppManagerScene(options); });
     SceneManager::Register(NameOf(SceneLevel::IntroScene), [](Scene&) { BuildIntroScene(); });
     SceneManager::Register(NameOf(SceneLevel::Rud_Udi_Songs), [](Scene&) { CatalogueScene::Build(); });

@@ -1,8 +1,8 @@
 #include "songs/FavoritesSaver.h"
 
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
-#include "app/GlobalStateData.h"
+#include "common/CommonExtension.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"

@@ -1,8 +1,9 @@
 #include "songs/StoragePage.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/AssetDownloader.h"
 #include "bundles/AssetbundleManager.h"
+#include "common/Action.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
 #include "engine/widgets/Button.h"
@@ -13,7 +14,6 @@
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
-#include "ui/Action.h"
 #include "ui/KidLockPopup.h"
 #include "ui/PopupManager.h"
 

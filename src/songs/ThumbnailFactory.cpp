@@ -1,9 +1,9 @@
 #include "songs/ThumbnailFactory.h"
 
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "engine/core/FindObjects.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "songs/EmbededChecker.h"

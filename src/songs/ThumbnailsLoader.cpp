@@ -1,10 +1,10 @@
 #include "songs/ThumbnailsLoader.h"
 
-#include "app/CommonExtension.h"
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/BundleMessages.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Log.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/MasterDataLoader.h"
 
 #include <nlohmann/json.hpp>

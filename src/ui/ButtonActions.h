@@ -2,8 +2,8 @@
 // The actions a popup has put on one button, so that opening it again with the same action
 // removes the earlier registration first: an action is registered once however often it is opened.
 
+#include "common/Action.h"
 #include "engine/core/Event.h"
-#include "ui/Action.h"
 
 #include <utility>
 #include <vector>

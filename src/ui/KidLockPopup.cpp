@@ -1,13 +1,13 @@
 #include "ui/KidLockPopup.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
+#include "common/TextLanguage.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Text.h"
-#include "masterdata/LocalizedTextManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -88,18 +88,18 @@ void KidLockPopup::Describe(nlohmann::ordered_json& out) const {
 }
 
 std::string KidLockPopup::HintText() {
-    return CommonExtension::FindLocalizedText(HintKey).value_or(BuiltInHint(LocalizedTextManager::Language()));
+    return CommonExtension::FindLocalizedText(HintKey).value_or(BuiltInHint(TextLanguage::Current()));
 }
 
 std::string KidLockPopup::BuiltInHint(int language) {
     switch (language) {
-        case LocalizedTextManager::French:
+        case TextLanguage::French:
             return "Pour les adultes : touchez les nombres du plus petit au plus grand.";
-        case LocalizedTextManager::Spanish:
+        case TextLanguage::Spanish:
             return "Para adultos: toca los números del más pequeño al más grande.";
-        case LocalizedTextManager::Korean:
+        case TextLanguage::Korean:
             return "보호자 확인: 작은 숫자부터 큰 숫자까지 차례로 눌러 주세요.";
-        case LocalizedTextManager::ChineseSimplified:
+        case TextLanguage::ChineseSimplified:
             return "家长确认：请从小到大依次点击数字。";
         default:
             return "For grown-ups: tap the numbers from the smallest to the largest.";

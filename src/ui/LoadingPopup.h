@@ -2,8 +2,8 @@
 // The loading popup shown between the intro and the catalogue. When it starts it runs the action
 // handed over; it goes with the next scene loaded in single mode, or when hidden.
 
+#include "common/Action.h"
 #include "engine/core/Component.h"
-#include "ui/Action.h"
 
 class LoadingPopup : public Component {
 public:

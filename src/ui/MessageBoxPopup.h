@@ -4,9 +4,9 @@
 // of the current one; a later request replaces the text and callbacks of an earlier one, even one
 // not shown yet. The fields are not cleared after use.
 
+#include "common/Action.h"
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
-#include "ui/Action.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // The popup manager's message with one OK button.
 
+#include "common/Action.h"
 #include "engine/core/LifeToken.h"
-#include "ui/Action.h"
 #include "ui/ButtonActions.h"
 #include "ui/Popup.h"
 

@@ -3,10 +3,10 @@
 // templates are copied under the manager's own object when it is created, hidden; at most one
 // popup is recorded as open.
 
+#include "common/Action.h"
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
 #include "engine/core/SceneObject.h"
-#include "ui/Action.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "ui/ShowKidsLock.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/widgets/Button.h"
 #include "ui/KidLockPopup.h"
 #include "ui/YesNoPopupAttacher.h"

@@ -2,8 +2,8 @@
 // The box shown when a download needs Wi-Fi: it offers the settings and a close button, and runs
 // the action handed over for the button chosen after hiding itself.
 
+#include "common/Action.h"
 #include "engine/core/Component.h"
-#include "ui/Action.h"
 
 #include <string>
 

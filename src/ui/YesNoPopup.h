@@ -1,8 +1,8 @@
 #pragma once
 // The popup manager's question with a Yes and a No button.
 
+#include "common/Action.h"
 #include "engine/core/LifeToken.h"
-#include "ui/Action.h"
 #include "ui/ButtonActions.h"
 #include "ui/Popup.h"
 

@@ -1,6 +1,6 @@
 #include "ui/YesNoPopupAttacher.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/FindObjects.h"
 #include "engine/widgets/Button.h"
 #include "ui/MessageBoxPopup.h"

@@ -2,9 +2,9 @@
 // Turns a button into a way out to the launcher: a click asks the two-button question of the
 // localized text, then opens the launcher page of its kind.
 
+#include "common/IdentificationInfo.h"
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
-#include "launcher/IdentificationInfo.h"
 
 #include <functional>
 #include <string>

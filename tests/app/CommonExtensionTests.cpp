@@ -1,7 +1,7 @@
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 
-#include "app/GlobalStateData.h"
 #include "app/MemberInfoGetter.h"
+#include "common/GlobalStateData.h"
 
 #include <gtest/gtest.h>
 

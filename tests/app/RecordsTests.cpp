@@ -1,7 +1,7 @@
 #include "BuildSettings.h"
-#include "app/GlobalStateData.h"
-#include "net/Account.h"
-#include "net/Profile.h"
+#include "common/Account.h"
+#include "common/GlobalStateData.h"
+#include "common/Profile.h"
 
 #include <gtest/gtest.h>
 

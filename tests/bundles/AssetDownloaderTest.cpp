@@ -1,6 +1,6 @@
 #include "BundleFixture.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 
 #include <sys/mount.h>
 #include <sys/resource.h>

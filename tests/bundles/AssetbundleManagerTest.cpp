@@ -1,7 +1,7 @@
 #include "BundleFixture.h"
 
-#include "app/GlobalStateData.h"
 #include "bundles/Resources.h"
+#include "common/GlobalStateData.h"
 
 namespace {
 struct Reports {

@@ -3,7 +3,6 @@
 // fault, and a fresh engine, data folder and bundle manager for every test.
 
 #include "bundles/AssetDownloader.h"
-#include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/BundleMessages.h"
 #include "engine/assets/BundleManifest.h"
@@ -15,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/storage/DataPaths.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 
 #include <algorithm>
 #include <httplib.h>

@@ -1,7 +1,7 @@
 #include "BundleFixture.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/CacheAssetbundleInfo.h"
+#include "common/CommonExtension.h"
 #include "support/SmallDisk.h"
 
 class DownloadFaultsTest : public BundleFixture {

@@ -1,6 +1,6 @@
 #include "LinkFixture.h"
 
-#include "app/GlobalStateData.h"
+#include "common/GlobalStateData.h"
 #include "engine/platform/DesktopEntries.h"
 #include "engine/platform/Device.h"
 

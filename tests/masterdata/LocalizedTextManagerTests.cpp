@@ -1,15 +1,15 @@
 #include "MasterFixture.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/Resources.h"
+#include "common/CommonExtension.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/widgets/Text.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableUiText.h"
 #include "masterdata/TextLocalizer.h"
 #include "masterdata/UITextDisplayer.h"
-#include "engine/core/Engine.h"
-#include "engine/core/SceneObject.h"
-#include "engine/widgets/Text.h"
 
 namespace {
 

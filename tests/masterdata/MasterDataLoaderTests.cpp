@@ -3,19 +3,19 @@
 
 #include "MasterFixture.h"
 
-#include "app/CommonExtension.h"
 #include "bundles/Resources.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Md5.h"
+#include "http/TestServer.h"
 #include "masterdata/MasterDataHashList.h"
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "ui/MessageBoxPopup.h"
-#include "http/TestServer.h"
 
 #include <atomic>
 #include <cctype>

@@ -6,8 +6,8 @@
 #include "support/ProtocolServer.h"
 
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
 #include "bundles/Resources.h"
+#include "common/CommonExtension.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"

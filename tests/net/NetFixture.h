@@ -3,7 +3,7 @@
 // recorded and answered with the reply the test sets. Frames run with a fixed step while the
 // transfers take real time, so waits are bounded by the wall clock.
 
-#include "app/GlobalStateData.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"

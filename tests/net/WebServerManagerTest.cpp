@@ -1,5 +1,5 @@
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Event.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"

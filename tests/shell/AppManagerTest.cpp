@@ -1,7 +1,7 @@
 #include "app/AppManager.h"
 #include "app/ConfigPlayerPrefs.h"
-#include "app/GlobalStateData.h"
 #include "bundles/AssetbundleManager.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FindObjects.h"

@@ -2,10 +2,10 @@
 // buttons, on a manager started without server (nothing contacts a network here).
 #include "BuildSettings.h"
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
 #include "app/ConfigPlayerPrefs.h"
-#include "app/GlobalStateData.h"
 #include "app/SessionExpiry.h"
+#include "common/CommonExtension.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"

@@ -1,7 +1,7 @@
 #include "app/AppManager.h"
 #include "app/ChangeScene.h"
-#include "app/GlobalStateData.h"
 #include "app/ProfilePictureSetter.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/SceneManager.h"

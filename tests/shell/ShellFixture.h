@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/GlobalStateData.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/platform/DesktopBridge.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/storage/Preferences.h"
-#include "engine/platform/DesktopBridge.h"
 #include "masterdata/MasterDataLoader.h"
 #include "net/WebRequestManager.h"
 

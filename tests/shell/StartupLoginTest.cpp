@@ -2,11 +2,11 @@
 // each message type as the test says: version check, login, account, profiles, the boxes of every
 // fault and the restart they end in, and the session renewal on a return from the background.
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
 #include "app/ConfigPlayerPrefs.h"
-#include "app/GlobalStateData.h"
 #include "app/SessionExpiry.h"
 #include "bundles/AssetbundleManager.h"
+#include "common/CommonExtension.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/SceneManager.h"

@@ -1,5 +1,5 @@
-#include "app/CommonExtension.h"
 #include "app/ComponentExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 

@@ -4,11 +4,11 @@
 // favourites filter toggle (for the limit) and the popup manager (for the refusal).
 
 #include "app/AppManager.h"
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/FindObjects.h"
+#include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
-#include "engine/widgets/RectTransform.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "scenes/PopupScenes.h"
 #include "songs/EmbededChecker.h"

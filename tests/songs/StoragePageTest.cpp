@@ -5,7 +5,7 @@
 
 #include "DrawnCatalogueFixture.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/core/Input.h"

@@ -1,6 +1,6 @@
 #include "PopupFixture.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Random.h"
 #include "engine/widgets/Button.h"

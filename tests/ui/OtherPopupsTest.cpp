@@ -1,6 +1,6 @@
 #include "PopupFixture.h"
 
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Image.h"

@@ -2,8 +2,8 @@
 
 #include "engine/core/JsonReader.h"
 // The wire codes have one definition, shared with the application (the enumerations only).
-#include "net/ErrCode.h"
-#include "net/MsgType.h"
+#include "common/ErrCode.h"
+#include "common/MsgType.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -3,8 +3,8 @@
 // text, and who is logged in. Filled during start-up and never cleared (a restart of the
 // application manager keeps it).
 
-#include "net/Account.h"
-#include "net/Profile.h"
+#include "common/Account.h"
+#include "common/Profile.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/CommonExtension.h"
+#include "common/CommonExtension.h"
 
 #include "engine/core/Transform.h"
 

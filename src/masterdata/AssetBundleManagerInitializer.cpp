@@ -1,8 +1,8 @@
-#include "bundles/AssetBundleManagerInitializer.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 
-#include "app/GlobalStateData.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/BundleMessages.h"
+#include "common/GlobalStateData.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
 #include "masterdata/MasterDataLoader.h"

@@ -1,4 +1,4 @@
-#include "launcher/IdentificationInfo.h"
+#include "common/IdentificationInfo.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "net/MsgType.h"
+#include "common/MsgType.h"
 
 std::string MsgTypeName(MsgType type) {
     switch (type) {

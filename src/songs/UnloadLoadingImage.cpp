@@ -1,4 +1,4 @@
-#include "app/UnloadLoadingImage.h"
+#include "songs/UnloadLoadingImage.h"
 
 #include "engine/core/SceneObject.h"
 

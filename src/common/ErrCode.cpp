@@ -1,4 +1,4 @@
-#include "net/ErrCode.h"
+#include "common/ErrCode.h"
 
 #include <array>
 #include <charconv>

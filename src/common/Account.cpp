@@ -1,4 +1,4 @@
-#include "net/Account.h"
+#include "common/Account.h"
 
 #include "engine/core/JsonReader.h"
 

@@ -1,4 +1,4 @@
-#include "app/GlobalStateData.h"
+#include "common/GlobalStateData.h"
 
 #include "BuildSettings.h"
 

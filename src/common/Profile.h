@@ -1,8 +1,8 @@
 #pragma once
 // One child profile of the profile-list answer. JSON member names are the field names, in order.
 
+#include "common/MsgType.h"
 #include "engine/core/Result.h"
-#include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
 

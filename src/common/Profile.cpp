@@ -1,4 +1,4 @@
-#include "net/Profile.h"
+#include "common/Profile.h"
 
 #include "engine/core/JsonReader.h"
 
