@@ -12,7 +12,18 @@ if(SONGS_SANITIZE)
   target_compile_options(songs_build_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(songs_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
-target_include_directories(songs_build_flags INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+target_include_directories(songs_build_flags INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+# songs_include_root(<target> <folder>)
+# Makes src/<folder> reachable as "<folder>/..." from <target> and from what links it, and from
+# nothing else: each folder gets an include root of its own (a folder holding one link to it), so a
+# file can include a header only of the layers its library links.
+function(songs_include_root target folder)
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
 
 # songs_library(<name> [DEPS <targets...>])
 # A static library made of every .cpp in the calling folder.
