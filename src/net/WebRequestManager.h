@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Result.h"
 #include "engine/core/Task.h"
+#include "net/AnswerReader.h"
 #include "net/MsgType.h"
 
 #include <nlohmann/json.hpp>
@@ -69,7 +70,7 @@ public:
             callback(false, std::nullopt, posted->errorMessage);
             co_return;
         }
-        auto answer = Decode<Answer>(posted->answerText, what);
+        auto answer = AnswerReader::Decode<Answer>(posted->answerText, what);
         if (!answer)
             callback(false, std::nullopt, answer.Error());
         else
@@ -95,16 +96,4 @@ private:
     static Result<std::string> Serialize(const nlohmann::ordered_json& request);
     // Posts the body to the endpoint of the phase as of now, waits for the answer, then one frame.
     Task Post(Result<std::string> body, std::string what, std::shared_ptr<PostedAnswer> posted);
-    // The answer's JSON; none for an empty text.
-    static Result<std::optional<nlohmann::ordered_json>> ParseAnswer(const std::string& text, const std::string& what);
-
-    template <class Answer>
-    static Result<std::optional<Answer>> Decode(const std::string& text, const std::string& what) {
-        auto json = ParseAnswer(text, what);
-        if (!json) return json.TakeFailure();
-        if (!json->has_value()) return std::optional<Answer>();
-        auto record = Answer::Read(**json);
-        if (!record) return Fail("answer to " + what + " does not fit its record: " + record.Error());
-        return std::optional<Answer>(std::move(record).Value());
-    }
 };
