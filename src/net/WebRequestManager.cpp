@@ -61,6 +61,9 @@ Task WebRequestManager::Post(Result<std::string> body, std::string what, std::sh
         HttpOptions options;
         options.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(delayTime * 1000));
         options.maxBytes = maxAnswerBytes;
+        // A 307 or 308 would post the body, session and all, again to wherever the answer names:
+        // a 3xx is a failed request instead.
+        options.redirects = HttpRedirects::None;
         auto request = HttpClient::Instance().Post(endpoint->second, std::move(body).Value(), "application/json", options);
         co_await Until([&request] { return request->IsDone(); });
         if (request->Succeeded()) {

@@ -11,6 +11,7 @@
 
 #include "NetFixture.h"
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -221,6 +222,45 @@ TEST_F(WebRequestManagerTest, JunkInNestedMembersFailsItsRecord) {
             EXPECT_NE(outcome.error.find(c.errorHas), std::string::npos) << outcome.error;
         }
     }
+}
+
+// A redirect is a failed request, whatever its status and address: the body, session and all, is
+// posted nowhere else, and the error names where the answer pointed.
+TEST_F(WebRequestManagerTest, RedirectsAreFailuresAndNothingGoesElsewhere) {
+    MakeTransport();
+    TestServer elsewhere;
+    std::atomic<int> reached{0};
+    const auto answerThere = [&reached](const httplib::Request&, httplib::Response& response) {
+        ++reached;
+        response.set_content(R"({"errCode":0,"phase":"elsewhere"})", "application/json");
+    };
+    elsewhere.Http().Post(".*", answerThere);
+    elsewhere.Http().Get(".*", answerThere);
+    elsewhere.Start();
+    AnswerOn("/same", {200, R"({"errCode":0,"phase":"same"})"});
+    int sent = 0;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const std::string& location : {elsewhere.Url("/beta"), server.Url("/same"), std::string("/same")}) {
+            SCOPED_TRACE(std::to_string(status) + " to " + location);
+            Answer({status, R"({"errCode":0,"phase":"redirected"})", 0ms, location});
+            const Outcome outcome = Exchange();
+            ++sent;
+            EXPECT_FALSE(outcome.success);
+            EXPECT_FALSE(outcome.answer.has_value());
+            EXPECT_NE(outcome.error.find("HTTP status " + std::to_string(status) + " redirects to " + location),
+                      std::string::npos)
+                << outcome.error;
+        }
+    }
+    Answer({304, ""});
+    const Outcome noAddress = Exchange();
+    ++sent;
+    EXPECT_FALSE(noAddress.success);
+    EXPECT_NE(noAddress.error.find("HTTP status 304"), std::string::npos) << noAddress.error;
+    EXPECT_EQ(reached.load(), 0);
+    const auto posts = Posts();
+    EXPECT_EQ(posts.size(), static_cast<std::size_t>(sent)) << "each request posted once, to its endpoint";
+    for (const Posted& post : posts) EXPECT_EQ(post.path, "/beta");
 }
 
 TEST_F(WebRequestManagerTest, RequestIsOneJsonObjectInFieldOrderWithNumbersForEnumerations) {
