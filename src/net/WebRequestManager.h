@@ -28,8 +28,9 @@
 
 class WebRequestManager : public Component {
 public:
-    // success false: the request failed (network, time-out, HTTP status of 400 or more, no endpoint,
-    // or an answer that is not JSON for its record), there is no answer and errorMessage says why.
+    // success false: the request failed (network, time-out, HTTP status of 400 or more, a redirect,
+    // no endpoint, or an answer that cannot be read as its record), there is no answer and
+    // errorMessage says why.
     // success true: the answer was delivered; no answer when its body was empty.
     template <class Answer>
     using Callback = std::function<void(bool success, std::optional<Answer> answer, const std::string& errorMessage)>;
