@@ -27,6 +27,7 @@ HttpOptions TransferOptions() {
     HttpOptions options;
     options.timeout = std::chrono::milliseconds(0);
     options.stallTime = AssetbundleManager::stallTime;
+    options.redirects = HttpRedirects::SecureOrSameOrigin;
     // Stored bundles are a cache of the server's files: verified while they arrive, and checked
     // against their version again the first time a run opens them (a torn file is deleted and
     // fetched anew), so a power cut can cost a download but never wrong content. Flushing every

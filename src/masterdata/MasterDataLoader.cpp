@@ -27,6 +27,7 @@ HttpOptions TransferOptions() {
     HttpOptions options;
     options.timeout = std::chrono::milliseconds(0);
     options.stallTime = MasterDataLoader::stallTime;
+    options.redirects = HttpRedirects::SecureOrSameOrigin;
     return options;
 }
 

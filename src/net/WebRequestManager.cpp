@@ -6,12 +6,6 @@
 
 #include <chrono>
 
-namespace {
-// Records are three levels deep at most. Copying a JSON value recurses once per level, so an
-// answer nested thousands of levels deep is refused while it is parsed.
-constexpr int maxAnswerNesting = 16;
-}  // namespace
-
 std::map<std::string, std::string> WebRequestManager::DefaultUrls() {
     const std::string family = BuildSettings::FamilyServer;
     return {
@@ -67,6 +61,9 @@ Task WebRequestManager::Post(Result<std::string> body, std::string what, std::sh
         HttpOptions options;
         options.timeout = std::chrono::milliseconds(static_cast<std::int64_t>(delayTime * 1000));
         options.maxBytes = maxAnswerBytes;
+        // A 307 or 308 would post the body, session and all, again to wherever the answer names:
+        // a 3xx is a failed request instead.
+        options.redirects = HttpRedirects::None;
         auto request = HttpClient::Instance().Post(endpoint->second, std::move(body).Value(), "application/json", options);
         co_await Until([&request] { return request->IsDone(); });
         if (request->Succeeded()) {
@@ -77,26 +74,4 @@ Task WebRequestManager::Post(Result<std::string> body, std::string what, std::sh
         }
     }
     co_await NextFrame();
-}
-
-Result<std::optional<nlohmann::ordered_json>> WebRequestManager::ParseAnswer(const std::string& text,
-                                                                              const std::string& what) {
-    using Json = nlohmann::ordered_json;
-    if (text.empty()) return std::optional<Json>();
-    bool tooDeep = false;
-    const Json::parser_callback_t limitNesting = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= maxAnswerNesting) tooDeep = true;
-        return !tooDeep;
-    };
-    // The parser's own message quotes the text it read, which may hold a session: only the
-    // position is passed on.
-    try {
-        Json json = Json::parse(text, limitNesting);
-        if (tooDeep) return Fail("answer to " + what + " is nested deeper than " + std::to_string(maxAnswerNesting) + " levels");
-        return std::optional<Json>(std::move(json));
-    } catch (const Json::parse_error& error) {
-        if (tooDeep) return Fail("answer to " + what + " is nested deeper than " + std::to_string(maxAnswerNesting) + " levels");
-        return Fail("answer to " + what + " is not valid JSON (at byte " + std::to_string(error.byte) + ")");
-    }
 }

@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Result.h"
 #include "engine/core/Task.h"
+#include "net/AnswerReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,8 +28,9 @@
 
 class WebRequestManager : public Component {
 public:
-    // success false: the request failed (network, time-out, HTTP status of 400 or more, no endpoint,
-    // or an answer that is not JSON for its record), there is no answer and errorMessage says why.
+    // success false: the request failed (network, time-out, HTTP status of 400 or more, a redirect,
+    // no endpoint, or an answer that cannot be read as its record), there is no answer and
+    // errorMessage says why.
     // success true: the answer was delivered; no answer when its body was empty.
     template <class Answer>
     using Callback = std::function<void(bool success, std::optional<Answer> answer, const std::string& errorMessage)>;
@@ -69,7 +71,7 @@ public:
             callback(false, std::nullopt, posted->errorMessage);
             co_return;
         }
-        auto answer = Decode<Answer>(posted->answerText, what);
+        auto answer = AnswerReader::Decode<Answer>(posted->answerText, what);
         if (!answer)
             callback(false, std::nullopt, answer.Error());
         else
@@ -95,16 +97,4 @@ private:
     static Result<std::string> Serialize(const nlohmann::ordered_json& request);
     // Posts the body to the endpoint of the phase as of now, waits for the answer, then one frame.
     Task Post(Result<std::string> body, std::string what, std::shared_ptr<PostedAnswer> posted);
-    // The answer's JSON; none for an empty text.
-    static Result<std::optional<nlohmann::ordered_json>> ParseAnswer(const std::string& text, const std::string& what);
-
-    template <class Answer>
-    static Result<std::optional<Answer>> Decode(const std::string& text, const std::string& what) {
-        auto json = ParseAnswer(text, what);
-        if (!json) return json.TakeFailure();
-        if (!json->has_value()) return std::optional<Answer>();
-        auto record = Answer::Read(**json);
-        if (!record) return Fail("answer to " + what + " does not fit its record: " + record.Error());
-        return std::optional<Answer>(std::move(record).Value());
-    }
 };

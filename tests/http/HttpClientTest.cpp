@@ -75,6 +75,17 @@ protected:
             response.status = std::stoi(request.matches[1]);
             response.set_content("error page", "text/plain");
         });
+        // A redirect with the given status to each address of movedTo, one Location header each.
+        http.Get("/moved/(\\d+)", [this](const httplib::Request& request, httplib::Response& response) {
+            response.status = std::stoi(request.matches[1]);
+            std::lock_guard lock(movedMutex);
+            for (const std::string& location : movedTo) response.set_header("Location", location);
+            response.set_content("moved", "text/plain");
+        });
+        http.Get("/hop", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 301;
+            response.set_header("Location", "/file");
+        });
         // Announces the whole payload, sends half, and closes the connection.
         http.Get("/short", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(payload.size(), "application/octet-stream",
@@ -162,6 +173,8 @@ protected:
     std::mutex rangeMutex;
     std::string lastRange;
     std::atomic<bool> stopping{false};
+    std::mutex movedMutex;
+    std::vector<std::string> movedTo;  // the Location headers of /moved
     TestServer server;
 };
 }  // namespace
@@ -213,6 +226,65 @@ TEST_F(HttpClientTest, FailuresNameTheirCause) {
     auto refused = Finished(HttpClient::Instance().Get("http://127.0.0.1:1/nothing"));
     EXPECT_NE(refused->Error().find("127.0.0.1"), std::string::npos) << refused->Error();
     EXPECT_EQ(refused->StatusCode(), 0);
+}
+
+// Every kind of request follows a redirect only where its policy allows, and one it refuses sends
+// nothing to the address named: no downloaded file, no body, no request to the other server.
+TEST_F(HttpClientTest, RedirectsAreFollowedOnlyWhereThePolicyAllows) {
+    TestServer other;
+    std::atomic<int> reached{0};
+    other.Http().Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+        ++reached;
+        response.set_content("from the other server", "text/plain");
+    });
+    other.Start();
+    constexpr auto Safe = HttpRedirects::SecureOrSameOrigin;
+    struct Case {
+        int status;
+        HttpRedirects policy;
+        std::vector<std::string> locations;
+        const char* errorHas;  // empty: followed to this server's /file
+    };
+    const Case cases[] = {
+        {302, Safe, {"/file"}, ""},
+        {307, Safe, {server.Url("/file")}, ""},
+        {308, Safe, {"/hop"}, ""},  // and on from there to /file
+        {302, HttpRedirects::None, {"/file"}, "redirects to /file, which this request does not follow"},
+        {308, Safe, {other.Url("/file")}, "neither https nor"},  // another port is another server
+        {302, Safe, {"http://localhost" + other.Url("/file").substr(std::string("http://127.0.0.1").size())},
+         "neither https nor"},
+        {302, Safe, {other.Url("/file"), "/file"}, "neither https nor"},  // curl would follow the first
+        {302, Safe, {}, "HTTP status 302 names no address"},
+        {304, Safe, {}, "HTTP status 304 names no address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.locations.empty() ? std::string() : " to " + c.locations[0]));
+        {
+            std::lock_guard lock(movedMutex);
+            movedTo = c.locations;
+        }
+        const std::string address = server.Url("/moved/" + std::to_string(c.status));
+        HttpOptions options;
+        options.redirects = c.policy;
+        const bool follows = !*c.errorHas;
+        std::filesystem::remove(folder / "bundle");
+        auto get = Finished(HttpClient::Instance().Get(address, options));
+        auto download = Finished(HttpClient::Instance().Download(address, folder / "bundle", options));
+        auto head = Finished(HttpClient::Instance().Head(address, options));
+        for (const auto& request : {get, download, head}) {
+            EXPECT_EQ(request->Succeeded(), follows) << request->Error();
+            if (!follows) {
+                EXPECT_NE(request->Error().find(c.errorHas), std::string::npos) << request->Error();
+                EXPECT_FALSE(request->FailedTransiently());
+            }
+        }
+        EXPECT_EQ(get->Body(), follows ? payload : "");
+        EXPECT_EQ(fs::exists(folder / "bundle"), follows);
+        if (follows) {
+            EXPECT_EQ(ReadFile(folder / "bundle"), payload);
+        }
+    }
+    EXPECT_EQ(reached.load(), 0);
 }
 
 TEST_F(HttpClientTest, StalledTransferIsAborted) {

@@ -30,6 +30,7 @@ struct Reply {
     int status = 200;
     std::string body;
     std::chrono::milliseconds delay{0};
+    std::string location{};  // sent as the Location header when not empty
 };
 
 struct Posted {
@@ -65,6 +66,7 @@ protected:
                 released.wait_for(lock, answer.delay, [this] { return stopping; });
             }
             response.status = answer.status;
+            if (!answer.location.empty()) response.set_header("Location", answer.location);
             response.set_content(answer.body, "application/json");
         });
         server.Start();

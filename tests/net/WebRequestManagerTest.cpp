@@ -1,9 +1,17 @@
 #include "engine/core/FindObjects.h"
 #include "engine/core/Time.h"
+#include "net/AccountInfoGetReq.h"
+#include "net/AccountLoginAppleReq.h"
+#include "net/AccountLoginGoogleReq.h"
+#include "net/ProfileListReq.h"
+#include "net/SongsAddFavoritesReq.h"
+#include "net/SongsListFavoritesReq.h"
+#include "net/SongsRemoveFavoritesReq.h"
 #include "net/VersionCheckReq.h"
 
 #include "NetFixture.h"
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -35,6 +43,15 @@ void SendTo(Outcome& outcome, const VersionCheckReq& request = AnyRequest()) {
     });
 }
 
+// What any Send handed its callback, whatever its record.
+struct AnyOutcome {
+    int calls = 0;
+    bool success = false;
+    bool hasAnswer = false;
+    ErrCode errCode = ErrCode::NONE;
+    std::string error;
+};
+
 class WebRequestManagerTest : public NetFixture {
 protected:
     // Sends one request and runs frames until its callback has run, then a few more so that a
@@ -46,6 +63,36 @@ protected:
         Engine::RunFrames(3);
         EXPECT_EQ(outcome.calls, 1);
         return outcome;
+    }
+
+    template <class Request>
+    static AnyOutcome ExchangeAs() {
+        AnyOutcome outcome;
+        WebRequestManager::Send(Request{}, [&outcome](bool success, std::optional<typename Request::Answer> answer,
+                                                      const std::string& error) {
+            ++outcome.calls;
+            outcome.success = success;
+            outcome.hasAnswer = answer.has_value();
+            if (answer) outcome.errCode = answer->errCode;
+            outcome.error = error;
+        });
+        EXPECT_TRUE(RunUntil([&] { return outcome.calls > 0; })) << "no callback";
+        Engine::RunFrames(3);
+        return outcome;
+    }
+
+    // One exchange of every answer record the application reads, by its name.
+    static std::vector<std::pair<std::string, AnyOutcome>> ExchangeAsEveryRecord() {
+        return {
+            {"VersionCheckAck", ExchangeAs<VersionCheckReq>()},
+            {"AccountLoginGoogleAck", ExchangeAs<AccountLoginGoogleReq>()},
+            {"AccountLoginAppleAck", ExchangeAs<AccountLoginAppleReq>()},
+            {"AccountInfoGetAck", ExchangeAs<AccountInfoGetReq>()},
+            {"ProfileListAck", ExchangeAs<ProfileListReq>()},
+            {"SongsAddFavoritesAck", ExchangeAs<SongsAddFavoritesReq>()},
+            {"SongsListFavoritesAck", ExchangeAs<SongsListFavoritesReq>()},
+            {"SongsRemoveFavoritesAck", ExchangeAs<SongsRemoveFavoritesReq>()},
+        };
     }
 };
 }  // namespace
@@ -102,6 +149,118 @@ TEST_F(WebRequestManagerTest, AnswersAndFaultsReachTheCallbackOnce) {
         else
             EXPECT_EQ(outcome.error, "");
     }
+}
+
+// A hostile server's answers, sent to every record: each ends in its request's callback, once, as a
+// failure that says why (or, with members merely missing, as the record's constructor values).
+TEST_F(WebRequestManagerTest, HostileAnswersReachEveryCallback) {
+    MakeTransport();
+    struct Case {
+        const char* name;
+        const char* body;
+        const char* errorHas;  // empty: a delivered answer whose errCode reads UNKNOWN
+    };
+    const Case cases[] = {
+        {"number beyond double range", R"({"msgType":1102,"errCode":0,"phase":"dev","x":1e400})", "beyond"},
+        {"negative number beyond range", R"({"errCode":0,"favorites":[-1e400]})", "beyond"},
+        {"beyond range deep in junk", R"({"errCode":0,"junk":[{"a":[{"b":[2e308]}]}]})", "beyond"},
+        {"msgType as text", R"({"msgType":"1102","errCode":0})", "\"msgType\""},
+        {"errCode as a boolean", R"({"errCode":false})", "\"errCode\""},
+        {"errCode as a fraction", R"({"errCode":0.5})", "\"errCode\""},
+        {"errCode as an object", R"({"errCode":{"errCode":0}})", "\"errCode\""},
+        {"a string", R"("errCode")", "not a JSON object"},
+        {"null", "null", "not a JSON object"},
+        {"a number", "1e400", "beyond"},
+        {"two objects", R"({"errCode":0}{"errCode":0})", "not valid JSON"},
+        {"missing members", "{}", ""},
+        {"missing members, unknown ones nested", R"({"x":{"y":[null,{"z":-0.0}]}})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer({200, c.body});
+        for (const auto& [record, outcome] : ExchangeAsEveryRecord()) {
+            SCOPED_TRACE(record);
+            EXPECT_EQ(outcome.calls, 1);
+            EXPECT_EQ(outcome.success, !*c.errorHas) << outcome.error;
+            EXPECT_EQ(outcome.hasAnswer, !*c.errorHas);
+            if (*c.errorHas)
+                EXPECT_NE(outcome.error.find(c.errorHas), std::string::npos) << outcome.error;
+            else
+                EXPECT_EQ(outcome.errCode, ErrCode::UNKNOWN);
+        }
+    }
+}
+
+// Junk in the members a record reads fails that record, naming the member.
+TEST_F(WebRequestManagerTest, JunkInNestedMembersFailsItsRecord) {
+    MakeTransport();
+    struct Case {
+        const char* body;
+        const char* record;
+        const char* errorHas;
+    };
+    const Case cases[] = {
+        {R"({"errCode":0,"account":[]})", "AccountInfoGetAck", "\"account\""},
+        {R"({"errCode":0,"account":{"sysLang":"14"}})", "AccountInfoGetAck", "\"sysLang\""},
+        {R"({"errCode":0,"account":{"useCellular":1e19}})", "AccountInfoGetAck", "\"useCellular\""},
+        {R"({"errCode":0,"profiles":{"0":{}}})", "ProfileListAck", "\"profiles\""},
+        {R"({"errCode":0,"profiles":[{"profName":"a"},{"profName":{}}]})", "ProfileListAck", "\"profName\""},
+        {R"({"errCode":0,"profiles":[[]]})", "ProfileListAck", "\"profiles\""},
+        {R"({"errCode":0,"favorites":[1,"2"]})", "SongsListFavoritesAck", "\"favorites\""},
+        {R"({"errCode":0,"favorites":[1.5]})", "SongsListFavoritesAck", "\"favorites\""},
+        {R"({"errCode":0,"favorites":{"1":1}})", "SongsListFavoritesAck", "\"favorites\""},
+        {R"({"errCode":0,"session":["s"]})", "AccountLoginGoogleAck", "\"session\""},
+        {R"({"errCode":0,"phase":null,"session":7})", "AccountLoginAppleAck", "\"session\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        Answer({200, c.body});
+        for (const auto& [record, outcome] : ExchangeAsEveryRecord()) {
+            EXPECT_EQ(outcome.calls, 1) << record;
+            if (record != c.record) continue;
+            EXPECT_FALSE(outcome.success);
+            EXPECT_NE(outcome.error.find(c.errorHas), std::string::npos) << outcome.error;
+        }
+    }
+}
+
+// A redirect is a failed request, whatever its status and address: the body, session and all, is
+// posted nowhere else, and the error names where the answer pointed.
+TEST_F(WebRequestManagerTest, RedirectsAreFailuresAndNothingGoesElsewhere) {
+    MakeTransport();
+    TestServer elsewhere;
+    std::atomic<int> reached{0};
+    const auto answerThere = [&reached](const httplib::Request&, httplib::Response& response) {
+        ++reached;
+        response.set_content(R"({"errCode":0,"phase":"elsewhere"})", "application/json");
+    };
+    elsewhere.Http().Post(".*", answerThere);
+    elsewhere.Http().Get(".*", answerThere);
+    elsewhere.Start();
+    AnswerOn("/same", {200, R"({"errCode":0,"phase":"same"})"});
+    int sent = 0;
+    for (const int status : {301, 302, 303, 307, 308}) {
+        for (const std::string& location : {elsewhere.Url("/beta"), server.Url("/same"), std::string("/same")}) {
+            SCOPED_TRACE(std::to_string(status) + " to " + location);
+            Answer({status, R"({"errCode":0,"phase":"redirected"})", 0ms, location});
+            const Outcome outcome = Exchange();
+            ++sent;
+            EXPECT_FALSE(outcome.success);
+            EXPECT_FALSE(outcome.answer.has_value());
+            EXPECT_NE(outcome.error.find("HTTP status " + std::to_string(status) + " redirects to " + location),
+                      std::string::npos)
+                << outcome.error;
+        }
+    }
+    Answer({304, ""});
+    const Outcome noAddress = Exchange();
+    ++sent;
+    EXPECT_FALSE(noAddress.success);
+    EXPECT_NE(noAddress.error.find("HTTP status 304"), std::string::npos) << noAddress.error;
+    EXPECT_EQ(reached.load(), 0);
+    const auto posts = Posts();
+    EXPECT_EQ(posts.size(), static_cast<std::size_t>(sent)) << "each request posted once, to its endpoint";
+    for (const Posted& post : posts) EXPECT_EQ(post.path, "/beta");
 }
 
 TEST_F(WebRequestManagerTest, RequestIsOneJsonObjectInFieldOrderWithNumbersForEnumerations) {

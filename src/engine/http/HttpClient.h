@@ -9,6 +9,7 @@
 // A request nobody holds any more (its waiting task was dropped) is aborted by the next Poll(); a
 // resumable download keeps its bytes then, while Abort() removes them.
 
+#include "engine/http/HttpRedirectPolicy.h"
 #include "engine/http/HttpRequest.h"
 
 #include <chrono>
@@ -31,6 +32,8 @@ struct HttpOptions {
     std::chrono::milliseconds stallTime{std::chrono::seconds(30)};
     // Extra request headers ("Name", "value").
     std::vector<std::pair<std::string, std::string>> headers{};
+    // None by default: a request follows a redirect only when its caller says which ones are safe.
+    HttpRedirects redirects = HttpRedirects::None;
 
     // In-memory bodies (Get, Post): a longer body fails the request (checked against
     // Content-Length and while receiving).

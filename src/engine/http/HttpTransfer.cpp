@@ -80,7 +80,7 @@ std::optional<std::int64_t> RangeStart(const HttpHeaders& headers) {
 
 HttpTransfer::HttpTransfer(std::uint64_t transferId, HttpMethod requestMethod, std::string address,
                            const HttpOptions& options)
-    : id(transferId), method(requestMethod), url(std::move(address)) {
+    : id(transferId), method(requestMethod), url(std::move(address)), redirects(options.redirects, url) {
     stallTime = std::max(options.stallTime, std::chrono::milliseconds(1));
     maxBytes = options.maxBytes;
     easy = curl_easy_init();
@@ -89,8 +89,9 @@ HttpTransfer::HttpTransfer(std::uint64_t transferId, HttpMethod requestMethod, s
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    // Each redirect is judged when its headers are in (OnRedirect), before curl follows it.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, redirects.Kind() == HttpRedirects::None ? 0L : 1L);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirects.Protocols());
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -188,23 +189,50 @@ std::size_t HttpTransfer::OnHeader(std::string_view line) {
     if (line.starts_with("HTTP/")) {
         // A new response (after a redirect or a 100 Continue): its headers replace the last.
         headers.clear();
+        location.clear();
         return line.size();
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        headers[Lower(std::string(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        std::string name = Lower(std::string(line.substr(0, colon)));
+        std::string value = Trim(line.substr(colon + 1));
+        // curl follows the first Location of an answer, so that is the one judged.
+        if (name == "location" && location.empty()) location = value;
+        headers[std::move(name)] = std::move(value);
         return line.size();
     }
     if (Trim(line).empty()) {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statusCode);
         headersToReport = true;
-        if (statusCode >= 200 && !(statusCode >= 300 && statusCode < 400) && !OnFinalHeaders()) return 0;
+        if (statusCode >= 300 && statusCode < 400) return OnRedirect() ? line.size() : 0;
+        if (statusCode >= 200 && !OnFinalHeaders()) return 0;
     }
     return line.size();
 }
 
+// A redirect curl would follow next, or a 3xx answer it would end with: stopped here unless the
+// policy follows it, so nothing goes to an address the policy refuses and no 3xx body is taken.
+bool HttpTransfer::OnRedirect() {
+    auto target = redirects.Follow(statusCode, CurrentUrl(), location);
+    if (target) return true;
+    failure = target.Error();
+    return false;
+}
+
+std::string HttpTransfer::CurrentUrl() const {
+    const char* current = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &current);
+    return current ? current : url;
+}
+
 // The headers of the answer that carries the body: refuse what cannot be kept.
 bool HttpTransfer::OnFinalHeaders() {
+    // Every hop was judged before it was followed; this holds the answer to the same rule in case
+    // curl went somewhere the judging did not foresee.
+    if (std::string current = CurrentUrl(); !redirects.Allows(current)) {
+        failure = "a redirect led to " + current + ", which this request does not take answers from";
+        return false;
+    }
     if (!toFile && maxBytes > 0 && statusCode < 300) {
         auto length = HttpRequest::ParseLength(headers);
         if (length && static_cast<std::uint64_t>(*length) > maxBytes) {

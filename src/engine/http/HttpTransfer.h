@@ -5,6 +5,7 @@
 // TransferUpdate values it produces.
 
 #include "engine/http/HttpClient.h"
+#include "engine/http/HttpRedirectPolicy.h"
 #include "engine/storage/AtomicFile.h"
 
 #include <curl/curl.h>
@@ -69,7 +70,9 @@ private:
     static std::size_t WriteCallback(char* data, std::size_t size, std::size_t count, void* context);
     std::size_t OnHeader(std::string_view line);
     std::size_t OnBody(const char* data, std::size_t size);
+    bool OnRedirect();
     bool OnFinalHeaders();
+    std::string CurrentUrl() const;
     bool OpenFile();
     bool FlushBuffer();
     void StartOverWithoutRange();
@@ -80,6 +83,7 @@ private:
     const std::uint64_t id;
     const HttpMethod method;
     const std::string url;
+    const HttpRedirectPolicy redirects;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -93,6 +97,7 @@ private:
     // The response so far.
     long statusCode = 0;
     HttpHeaders headers;
+    std::string location;  // the first Location header of the response
     bool headersToReport = false;
     std::string body;
     std::int64_t downloadedBytes = 0;
