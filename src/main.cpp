@@ -18,6 +18,7 @@
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
 #include "launcher/LaunchAddress.h"
+#include "launcher/LauncherMessage.h"
 #include "net/WebRequestManager.h"
 #include "scenes/SceneRegistry.h"
 #include "BuildSettings.h"
@@ -67,13 +68,16 @@ std::map<std::string, std::string> EveryPhaseOn(const std::string& server) {
     return {{"dev", server}, {"alpha", server + "/alpha"}, {"beta", server + "/beta"}, {"prod", server + "/prod"}};
 }
 
-// A songs:// address given instead of --launch-message carries the launcher's message.
-Status TakeLaunchAddress(Options& options) {
-    if (!options.launchAddress) return {};
-    if (options.launchMessage) return Fail("give the launcher's message once");
-    auto message = LaunchAddress::Message(*options.launchAddress);
-    if (!message) return message.TakeFailure();
-    options.launchMessage = message.Value();
+// A songs:// address given instead of --launch-message carries the launcher's message. Either way a
+// message the application cannot take is refused here, before anything else runs.
+Status TakeLauncherMessage(Options& options) {
+    if (options.launchAddress) {
+        if (options.launchMessage) return Fail("give the launcher's message once");
+        auto message = LaunchAddress::Message(*options.launchAddress);
+        if (!message) return message.TakeFailure();
+        options.launchMessage = message.Value();
+    }
+    if (options.launchMessage) return LauncherMessage::Check(*options.launchMessage);
     return {};
 }
 
@@ -201,8 +205,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    if (Status address = TakeLaunchAddress(options); !address) {
-        std::cerr << "songs: " << address.Error() << std::endl;
+    if (Status message = TakeLauncherMessage(options); !message) {
+        std::cerr << "songs: " << message.Error() << std::endl;
         return 2;
     }
     if (!Configure(options, argv[0])) return 1;

@@ -17,6 +17,7 @@
 #include "engine/media/AudioListener.h"
 #include "engine/platform/AndroidBridge.h"
 #include "engine/platform/Device.h"
+#include "engine/platform/Utf8.h"
 #include "engine/widgets/Canvas.h"
 #include "launcher/UrlSchemeManager.h"
 #include "masterdata/LocalizedTextManager.h"
@@ -192,11 +193,17 @@ void CommonAppManager::VerSionCheck(const std::string& errCode, const std::strin
 }
 
 void CommonAppManager::TakeLoginIdentifier(const std::string& phase) {
-    const RuntimePlatform platform = Device::Platform();
-    if (platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer) {
-        GlobalStateData::loginID = ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID);
-        ConfigPlayerPrefs::setString(CONFIGIDX::SERVER_PHASE, phase);
+    // The launcher's account stays until the launcher hands another, on every platform: the
+    // desktop too starts again without a message (a restart after a return from the background).
+    GlobalStateData::loginID = ConfigPlayerPrefs::getString(CONFIGIDX::LOGIN_ACCID);
+    // One stored before messages were checked could never be sent: the device's account instead.
+    if (!Utf8::IsValid(GlobalStateData::loginID)) {
+        Log::Warning("the stored account identifier is not UTF-8 text: passed over");
+        GlobalStateData::loginID.clear();
     }
+    const RuntimePlatform platform = Device::Platform();
+    if (platform == RuntimePlatform::Android || platform == RuntimePlatform::IPhonePlayer)
+        ConfigPlayerPrefs::setString(CONFIGIDX::SERVER_PHASE, phase);
     if (!GlobalStateData::loginID.empty()) return;
     GlobalStateData::loginID = ConfigPlayerPrefs::getString(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER);
     if (!GlobalStateData::loginID.empty()) return;

@@ -3,13 +3,28 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Device.h"
+#include "launcher/LauncherMessage.h"
 #include "launcher/UrlScheme.h"
 #include "masterdata/MasterTableAppIdentification.h"
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
+namespace {
+// The launcher's message waiting now; one that cannot be taken is logged and reads as none.
+std::optional<std::string> ReadMessage() {
+    std::string message = UrlScheme::GetLauncherMessage();
+    if (Status fit = LauncherMessage::Check(message); !fit) {
+        Log::Warning("ignored a launcher message: {}", fit.Error());
+        return std::nullopt;
+    }
+    return message;
+}
+}  // namespace
+
 void UrlSchemeManager::OnCreate() {
-    appMessage = UrlScheme::GetLauncherMessage();
+    appMessage = ReadMessage().value_or("");
     pauseHandler = Engine::ApplicationPause().Add([this](bool paused) { OnApplicationPause(paused); });
 }
 
@@ -22,8 +37,10 @@ void UrlSchemeManager::Describe(nlohmann::ordered_json& out) const { out["starte
 void UrlSchemeManager::OnApplicationPause(bool paused) {
     // A resume before the first frame would read again the message the creation has just taken.
     if (paused || !started) return;
-    appMessage = UrlScheme::GetLauncherMessage();
-    sendMassage.Raise(appMessage);
+    // A message that cannot be taken is ignored: no renewal, no restart, the stored account stays.
+    std::optional<std::string> message = ReadMessage();
+    appMessage = message.value_or("");
+    if (message) sendMassage.Raise(appMessage);
 }
 
 void UrlSchemeManager::SetIdentificationInfos() {

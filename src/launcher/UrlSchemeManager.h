@@ -1,7 +1,7 @@
 #pragma once
 // The link with the family launcher: the launcher's message read when the link is created and
 // again on every return from the background (told to the subscribers of sendMassage, even when
-// empty), the family's applications, whether one is installed, and starting one with a message
+// empty; a message LauncherMessage refuses is ignored with a log line), the family's applications, whether one is installed, and starting one with a message
 // (or opening its store page when it is missing). Lives for the whole process.
 
 #include "common/IdentificationInfo.h"

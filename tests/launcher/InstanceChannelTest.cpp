@@ -67,10 +67,21 @@ TEST_F(InstanceChannelTest, LaterStartsHandTheirMessagesToTheRunningOne) {
         EXPECT_EQ(claim.error, "");
         EXPECT_TRUE(claim.forwarded);
     }
+}
+
+TEST_F(InstanceChannelTest, TheMessageNeverDecidesWhichStartIsTheInstance) {
+    // A message too long to hand over: the first start still listens, a later one still ends.
+    auto first = InstanceChannel::Claim(Socket(), std::string(5000, 'x'));
+    ASSERT_TRUE(first) << first.Error();
+    EXPECT_EQ(first->outcome, ClaimOutcome::Listening);
+    ASSERT_TRUE(first->channel);
 
     auto tooLong = InstanceChannel::Claim(Socket(), std::string(4097, 'x'));
-    EXPECT_FALSE(tooLong);
-    EXPECT_NE(tooLong.Error().find("4096"), std::string::npos) << tooLong.Error();
+    ASSERT_TRUE(tooLong) << tooLong.Error();
+    EXPECT_EQ(tooLong->outcome, ClaimOutcome::Unanswered);
+    EXPECT_FALSE(tooLong->channel);
+    EXPECT_NE(tooLong->reason.find("4096"), std::string::npos) << tooLong->reason;
+    EXPECT_EQ(first->channel->Poll(), Messages{});
 }
 
 TEST_F(InstanceChannelTest, BadSendersAreDroppedAndTheChannelGoesOn) {
@@ -99,6 +110,13 @@ TEST_F(InstanceChannelTest, AnInstanceThatDoesNotAnswerIsNotJoined) {
     EXPECT_EQ(second->outcome, ClaimOutcome::Unanswered);
     EXPECT_FALSE(second->channel);
     EXPECT_NE(second->reason.find("did not take the message"), std::string::npos) << second->reason;
+
+    // When it comes back, the start that gave up (and said so) is not acted on behind its back;
+    // the next one is.
+    EXPECT_EQ(PollFor(*first->channel, 1), Messages{});
+    auto third = StartAnother("Launcher?acc-5");
+    EXPECT_EQ(PollFor(*first->channel, 1), Messages{"Launcher?acc-5"});
+    EXPECT_TRUE(third.get().forwarded);
 }
 
 TEST_F(InstanceChannelTest, ASocketLeftByADeadInstanceIsReplaced) {

@@ -41,6 +41,9 @@ public:
     }
 
     std::string Output() const { return ReadAll(output) + ReadAll(output.string() + ".err"); }
+    bool WaitForDiagnostic(const std::string& text) const {
+        return Within([&] { return ReadAll(output.string() + ".err").find(text) != std::string::npos; });
+    }
     std::size_t Count(const std::string& text) const {
         const std::string all = ReadAll(output);
         std::size_t count = 0;
@@ -106,7 +109,7 @@ TEST(LaunchAddressTest, TheAddressCarriesTheMessage) {
 
 TEST_F(SecondStartTest, ASecondStartHandsItsMessageToTheRunningOneAndEnds) {
     const std::string data = (folder / "data").string();
-    SongsRun first({"--headless", "--report", "--data-dir", data}, folder / "first.txt");
+    SongsRun first({"--headless", "--report", "--log", "--data-dir", data}, folder / "first.txt");
     ASSERT_TRUE(first.WaitFor("reached IntroScene")) << first.Output();
 
     SongsRun second({"--headless", "--report", "--data-dir", data, "songs://Launcher%3Facc-5%3F1"}, folder / "second.txt");
@@ -114,6 +117,18 @@ TEST_F(SecondStartTest, ASecondStartHandsItsMessageToTheRunningOneAndEnds) {
     EXPECT_EQ(second.Count("reached"), 0u) << "the second start never runs the application";
     EXPECT_TRUE(first.WaitFor("reached AppManagerScene", 2)) << "a new message restarts the running one\n"
                                                              << first.Output();
+    ASSERT_TRUE(first.WaitFor("reached IntroScene", 2)) << first.Output();
+
+    // What songs refuses at its door, handed over by another sender: ignored, no restart; the
+    // next good message restarts it once.
+    auto socket = DesktopBridge::InstanceSocket("songs", data);
+    ASSERT_TRUE(socket) << socket.Error();
+    EXPECT_TRUE(Forward(socket.Value(), "Launcher?acc\xFF?1").forwarded);
+    EXPECT_TRUE(first.WaitForDiagnostic("ignored a launcher message")) << first.Output();
+    EXPECT_TRUE(Forward(socket.Value(), "Launcher?acc-6?1").forwarded);
+    EXPECT_TRUE(first.WaitFor("reached AppManagerScene", 3)) << first.Output();
+    EXPECT_TRUE(first.WaitFor("reached IntroScene", 3)) << first.Output();
+    EXPECT_EQ(first.Count("reached AppManagerScene"), 3u) << first.Output();
 
     // Runs on their own data folder, and automation runs, are never captured.
     SongsRun elsewhere({"--headless", "--report", "--frames", "5", "--data-dir", (folder / "other").string()},
@@ -130,8 +145,39 @@ TEST_F(SecondStartTest, ASecondStartHandsItsMessageToTheRunningOneAndEnds) {
     SongsRun third({"--headless", "--report", "--frames", "30", "--data-dir", data}, folder / "third.txt");
     EXPECT_EQ(third.Wait(), 0);
     EXPECT_EQ(third.Count("stopped after 30 frames"), 1u) << third.Output();
+}
 
-    SongsRun wrong({"--headless", "--data-dir", data, "https://example.org"}, folder / "wrong.txt");
-    EXPECT_EQ(wrong.Wait(), 2);
-    EXPECT_NE(wrong.Output().find("not a songs:// address"), std::string::npos) << wrong.Output();
+TEST_F(SecondStartTest, AMessageThatCannotBeTakenIsRefusedBeforeAnythingElse) {
+    // Too long to hand over to a running instance, or an account that is not UTF-8 text (the login
+    // could never send it): exit 2 with the reason, before the data folder is even made.
+    struct Case {
+        Words args;
+        const char* error;
+    };
+    const std::string padded = "Launcher?acc-\xC3\xA9?1?" + std::string(4096 - 18, 'p');
+    ASSERT_EQ(padded.size(), 4096u);
+    const Case cases[] = {
+        {{"https://example.org"}, "not a songs:// address"},
+        {{"songs://" + std::string(5000, 'x')}, "more than the 4096"},
+        {{"--launch-message", padded + "p"}, "more than the 4096"},
+        {{"songs://Launcher%3Facc%FF%3F1"}, "not UTF-8"},
+        {{"--launch-message", "Launcher?acc\xFF?1"}, "not UTF-8"},
+        {{"--frames", "5", "--launch-message", padded}, nullptr},  // at the limit, UTF-8: taken
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back().substr(0, 40));
+        const auto data = folder / ("data-" + std::to_string(++run));
+        Words args{"--headless", "--report", "--data-dir", data.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SongsRun refused(args, folder / ("run-" + std::to_string(run) + ".txt"));
+        if (!c.error) {
+            EXPECT_EQ(refused.Wait(), 0) << refused.Output();
+            EXPECT_EQ(refused.Count("stopped after 5 frames"), 1u) << refused.Output();
+            continue;
+        }
+        EXPECT_EQ(refused.Wait(), 2);
+        EXPECT_NE(refused.Output().find(c.error), std::string::npos) << refused.Output();
+        EXPECT_FALSE(std::filesystem::exists(data)) << "nothing ran";
+    }
 }

@@ -111,6 +111,28 @@ TEST_F(UrlSchemeManagerTest, MessageAtCreationAndOnEveryReturnAfterTheFirstFrame
     EXPECT_EQ(told.size(), 3u) << "a destroyed link listens no more";
 }
 
+TEST_F(UrlSchemeManagerTest, AMessageThatCannotBeTakenIsIgnored) {
+    // Too long to hand over, or an account identifier that is not UTF-8: it reads as no message
+    // at creation, and a return with it tells nobody (no renewal, no restart).
+    for (const std::string& refused : {std::string(4097, 'x'), std::string("Launcher?acc\xFF?1")}) {
+        SCOPED_TRACE(refused.substr(0, 20));
+        Engine::Reset();
+        told.clear();
+        DesktopBridge::SetLaunchMessage(refused);
+        UrlSchemeManager& link = CreateLink();
+        EXPECT_EQ(link.Message(), "");
+        Engine::RunFrame();
+
+        DesktopBridge::SetLaunchMessage(refused);
+        Engine::ApplicationPause().Raise(false);
+        EXPECT_EQ(told, Texts{});
+        EXPECT_EQ(link.Message(), "");
+        DesktopBridge::SetLaunchMessage("\xFF?acc-\xC3\xA9?\xFF");
+        Engine::ApplicationPause().Raise(false);
+        EXPECT_EQ(told, Texts{"\xFF?acc-\xC3\xA9?\xFF"}) << "only the account identifier must be text";
+    }
+}
+
 TEST_F(UrlSchemeManagerTest, AndroidCallsGoToThePlugin) {
     FakeBridge bridge;
     bridge.message = "Launcher?acc-9?5";

@@ -37,6 +37,8 @@ TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
     };
     const Case cases[] = {
         {"ascii", "ab", U"ab"},
+        {"empty", "", U""},
+        {"written replacement", "\xEF\xBF\xBD", r},
         {"two bytes", "\xC3\xA7", U"\u00E7"},
         {"Hangul", "\xEC\x95\x88", U"\uC548"},
         {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
@@ -53,6 +55,8 @@ TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Utf8::Decode(c.bytes), c.expected);
         EXPECT_EQ(Utf8::Decode(Utf8::Encode(c.expected)), c.expected);
+        // Well-formed exactly when decoding and encoding again gives the same bytes.
+        EXPECT_EQ(Utf8::IsValid(c.bytes), Utf8::Encode(c.expected) == c.bytes);
     }
 }
 

@@ -244,20 +244,29 @@ TEST_F(StartupLoginTest, ARequiredUpgradeAsksForTheStoreAndSendsNoLogin) {
     }
 }
 
-TEST_F(StartupLoginTest, TheLoginIdentifierOnAPhone) {
-    // Without a launcher message: the stored account, else the stored device identifier, else the
-    // device's own, which is then stored.
+TEST_F(StartupLoginTest, TheLoginIdentifierWithoutALauncherMessage) {
+    // The account the launcher handed before (a restart after a return from the background, any
+    // later start), else the stored device identifier, else the device's own, which is then
+    // stored; the same on the desktop as on a phone. A stored account that is not UTF-8 text
+    // could never be sent and is passed over.
     struct Case {
+        RuntimePlatform platform;
         const char* storedAccount;
         const char* storedDevice;
         const char* expected;
     };
-    for (const Case& c : {Case{"acc-9", "dev-1", "acc-9"}, Case{"", "dev-1", "dev-1"}, Case{"", "", "machine-7"}}) {
-        SCOPED_TRACE(c.expected);
+    for (const Case& c : {Case{RuntimePlatform::Android, "acc-9", "dev-1", "acc-9"},
+                          Case{RuntimePlatform::Android, "", "dev-1", "dev-1"},
+                          Case{RuntimePlatform::Android, "", "", "machine-7"},
+                          Case{RuntimePlatform::LinuxPlayer, "acc-9", "dev-1", "acc-9"},
+                          Case{RuntimePlatform::LinuxPlayer, "", "", "machine-7"},
+                          Case{RuntimePlatform::LinuxPlayer, "acc\xFF", "dev-1", "dev-1"}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.platform)) + " " + c.expected);
         Engine::Reset();
         ConfigPlayerPrefs::setString(CONFIGIDX::LOGIN_ACCID, c.storedAccount);
         ConfigPlayerPrefs::setString(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, c.storedDevice);
-        DeviceOverrides::SetPlatform(RuntimePlatform::Android);
+        ConfigPlayerPrefs::setString(CONFIGIDX::SERVER_PHASE, "");
+        DeviceOverrides::SetPlatform(c.platform);
         DeviceOverrides::SetUniqueIdentifier("machine-7");
         const auto before = server.Posts().size();
         Start();
@@ -267,8 +276,27 @@ TEST_F(StartupLoginTest, TheLoginIdentifierOnAPhone) {
         EXPECT_EQ(posts[before + 1].body["accId"], c.expected);
         EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER),
                   std::string(c.storedDevice).empty() ? "machine-7" : c.storedDevice);
-        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SERVER_PHASE), "alpha");
+        EXPECT_EQ(ConfigPlayerPrefs::getString(CONFIGIDX::SERVER_PHASE),
+                  c.platform == RuntimePlatform::Android ? "alpha" : "") << "a phone keeps the phase";
     }
+}
+
+TEST_F(StartupLoginTest, TheLauncherAccountOutlivesARestartWithoutAMessage) {
+    // The launcher hands an account; a return from the background with no message, then a restart
+    // (a box's confirmation, a way out to the launcher): the launcher's account again.
+    DesktopBridge::SetLaunchMessage("Launcher?acc-1");
+    Start();
+    ASSERT_TRUE(RunUntil(LoginFinished));
+    AppManager* first = AppManager::_instance;
+    Engine::ApplicationPause().Raise(true);
+    Engine::ApplicationPause().Raise(false);
+    ASSERT_TRUE(RunUntil([this] { return server.Count(LoginReq) == 2; }));
+    first->ReStartApplication();
+    ASSERT_TRUE(RunUntil([first] { return AppManager::_instance && AppManager::_instance != first && LoginFinished(); }));
+    std::vector<std::string> accounts;
+    for (const auto& post : server.Posts())
+        if (post.msgType == LoginReq) accounts.push_back(post.body["accId"]);
+    EXPECT_EQ(accounts, (std::vector<std::string>{"acc-1", "acc-1", "acc-1"})) << "start, renewal, restart";
 }
 
 TEST_F(StartupLoginTest, AnEmptyLauncherMessageAfterTheStartRenewsTheSession) {

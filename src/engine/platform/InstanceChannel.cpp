@@ -71,11 +71,17 @@ Status Forward(int descriptor, std::string_view message) {
     int ready = 0;
     while ((ready = ::poll(&wait, 1, confirmLimitMs)) < 0 && errno == EINTR) {
     }
+    // Giving up shuts the way back first: from then on the instance's confirmation fails and it
+    // drops the message, while one that came before still counts. The kernel orders the two, so
+    // the message is taken exactly when this start reports it handed over.
+    if (ready != 1) ::shutdown(descriptor, SHUT_RD);
     char answer = 0;
-    if (ready != 1 || ::recv(descriptor, &answer, 1, 0) != 1 || answer != confirmation)
+    if (::recv(descriptor, &answer, 1, MSG_DONTWAIT) != 1 || answer != confirmation)
         return Fail("the running instance did not take the message");
     return {};
 }
+
+InstanceClaim Unanswered(std::string reason) { return {ClaimOutcome::Unanswered, nullptr, std::move(reason)}; }
 
 std::string LockPath(const std::filesystem::path& socketPath) { return socketPath.string() + ".lock"; }
 
@@ -123,8 +129,6 @@ Result<std::filesystem::path> InstanceChannel::RuntimeFolder(std::string_view pr
 }
 
 Result<InstanceClaim> InstanceChannel::Claim(const std::filesystem::path& socketPath, std::string_view message) {
-    if (message.size() > messageCap)
-        return Fail("the message is longer than " + std::to_string(messageCap) + " bytes");
     auto address = Address(socketPath);
     if (!address) return address.TakeFailure();
     const std::string lockPath = LockPath(socketPath);
@@ -150,17 +154,23 @@ Result<InstanceClaim> InstanceChannel::Claim(const std::filesystem::path& socket
             claim.channel.reset(new InstanceChannel(listener.Value(), lock, socketPath));
             return claim;
         }
-        // Another process holds the lock: it runs, or is about to listen.
+        // Another process holds the lock: it runs, or is about to listen. Whatever keeps the
+        // message from it now, this process is not the instance.
+        if (message.size() > messageCap) {
+            ::close(lock);
+            return Unanswered("the message is longer than the " + std::to_string(messageCap) +
+                              " bytes a running instance takes");
+        }
         const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (descriptor < 0) {
             ::close(lock);
-            return Fail(Errno("cannot make a socket"));
+            return Unanswered(Errno("cannot make a socket"));
         }
         auto connection = Connect(descriptor, address.Value());
         if (!connection) {
             ::close(descriptor);
             ::close(lock);
-            return connection.TakeFailure();
+            return Unanswered(connection.Error());
         }
         if (connection.Value() == Connection::Made || Clock::now() > giveUp) {
             Status forwarded = connection.Value() == Connection::Made
@@ -168,7 +178,7 @@ Result<InstanceClaim> InstanceChannel::Claim(const std::filesystem::path& socket
                                    : Fail("the running instance does not listen on " + socketPath.string());
             ::close(descriptor);
             ::close(lock);
-            if (!forwarded) return InstanceClaim{ClaimOutcome::Unanswered, nullptr, forwarded.Error()};
+            if (!forwarded) return Unanswered(forwarded.Error());
             return InstanceClaim{ClaimOutcome::Forwarded, nullptr, {}};
         }
         ::close(descriptor);
@@ -230,8 +240,13 @@ bool InstanceChannel::ReadPending(Pending& connection, std::vector<std::string>&
             continue;
         }
         if (count == 0) {
+            // A sender that gave up waiting (and said so) has shut the way back or gone: its
+            // message is not acted on behind its back.
             const char answer = confirmation;
-            (void)::send(connection.descriptor, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (::send(connection.descriptor, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
+                Log::Warning("dropped a message whose sender has gone");
+                return true;
+            }
             messages.push_back(std::move(connection.bytes));
             return true;
         }

@@ -23,7 +23,8 @@ class InstanceChannel;
 enum class ClaimOutcome {
     Listening,   // this process is the running instance
     Forwarded,   // the running instance took the message
-    Unanswered,  // another instance holds the lock but did not take the message (hung, or starting)
+    Unanswered,  // another instance holds the lock but did not take the message (hung, starting, or
+                 // a message it cannot take); a message whose sender gave up is dropped by it
 };
 
 struct InstanceClaim {
@@ -41,8 +42,11 @@ public:
     static Result<std::filesystem::path> RuntimeFolder(std::string_view privateName);
 
     // Becomes the running instance listening on socketPath, or forwards the message to the one
-    // that runs. A failure (path too long, no socket, the message over the cap) is an error text;
-    // the caller decides whether to run alone.
+    // that runs. The message never decides which: a first start listens whatever it carries, and
+    // once another process holds the lock, whatever keeps the message from it (the message over
+    // the cap included) is Unanswered. An error text means no instance could be settled (the
+    // socket path too long, the lock file or the socket unusable); the caller decides whether to
+    // run alone then.
     static Result<InstanceClaim> Claim(const std::filesystem::path& socketPath, std::string_view message);
 
     ~InstanceChannel();
