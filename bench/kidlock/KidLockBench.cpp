@@ -96,6 +96,9 @@ void FreshScreen(std::uint32_t seed) {
     Random::Seed(seed);
     BackButtonKeyBinding::backButtonStack.clear();
     KidLockPopup::kidsUnlock = nullptr;
+    KidLockPopup::wrongOrders = 0;  // a fresh run of the application
+    KidLockPopup::restUntil = 0;
+    KidLockPopup::lastWrongAt = 0;
     passed = false;
     YesNoPopupAttacher::showMessageToOpenUrl = [](const std::string& message, SchemeMsgType) {
         MessageBoxPopup::ShowMessageBox(message, [flag = &passed] { *flag = true; }, nullptr);
@@ -218,7 +221,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Simulated children and an adult at the kid lock"};
     int children = 1000;
     std::uint32_t seed = 1;
-    double capMinutes = 60;
+    double capMinutes = 600;
     app.add_option("--children", children, "children to simulate")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "the first child's seed; each child has the next one");
     app.add_option("--cap-minutes", capMinutes, "a child still at it after this long is counted apart")->check(CLI::PositiveNumber);
@@ -243,6 +246,10 @@ int main(int argc, char** argv) {
     fmt::print("  passed: {}, still at it after {:.0f} min: {}\n", passes.size(), capMinutes, children - static_cast<int>(passes.size()));
     PrintTimes("to the question (the gate passed)", Summarize(gates));
     PrintTimes("to pass (the question confirmed)", Summarize(passes));
+    const auto within = [&](double seconds) {
+        return 100.0 * static_cast<double>(std::count_if(passes.begin(), passes.end(), [&](double t) { return t <= seconds; })) / children;
+    };
+    fmt::print("  passed within 10 s: {:.1f} %, within 2 min: {:.1f} %\n", within(10), within(120));
     fmt::print("  taps: {:.1f} a child\n", static_cast<double>(taps) / children);
     fmt::print("  goal: mean time to pass >= 120 s\n");
     const double adult = Adult(seed, false);
