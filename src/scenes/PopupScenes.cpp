@@ -20,6 +20,8 @@
 #include "ui/WifiMessageBoxPopup.h"
 #include "ui/YesNoPopup.h"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 
 namespace {
@@ -150,6 +152,7 @@ void BuildMessagePopupScene() {
     Button& no = PillButton(two, "NoButton", noCoral, crossMark, 60, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
     no.onClick.Add(&box, &MessageBoxPopup::OnClickNoButton);
     no.Object().AddComponent<BackButtonKeyBinding>();
+    box.twoButtons = {yes.Object().GetComponent<RectTransform>(), no.Object().GetComponent<RectTransform>()};
 
     box.buttonGroups = {&one, &two};
     // Both rows start hidden; the box shows the one it needs when it starts.
@@ -224,6 +227,30 @@ void BuildLoadingPopupScene() {
     }
 }
 
+// Where the numbers were: a ring of dots, the first at the top, going round clockwise. The gate
+// puts them out from the last one back as its rest runs down. Nothing in it takes a press.
+void RestRing(SceneObject& panel, KidLockPopup& gate, Vector2 position, float diameter) {
+    constexpr int dots = 24;
+    constexpr float dotSize = 24;
+    RectTransform* ringRect = nullptr;
+    SceneObject& ring = Node("RestRing", &panel, &ringRect);
+    ringRect->Place({0.5f, 0.5f}, position, {diameter, diameter});
+    const float radius = (diameter - dotSize) / 2;
+    for (int i = 0; i < dots; ++i) {
+        const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / dots;
+        RectTransform* dotRect = nullptr;
+        SceneObject& dot = Node("Dot" + std::to_string(i), &ring, &dotRect);
+        dotRect->Place({0.5f, 0.5f}, {radius * std::sin(angle), -radius * std::cos(angle)}, {dotSize, dotSize});
+        auto& image = dot.AddComponent<Image>();
+        image.color = rim;
+        image.cornerRadius = dotSize / 2;
+        image.raycastTarget = false;
+        gate.restDots.emplace_back(&dot);
+    }
+    gate.restRing = &ring;
+    ring.SetActive(false);
+}
+
 // The kid lock: a hint on top, three big round number buttons in a row, and a round close button
 // in the card's corner. The numbers are large enough for an adult to read all three at once.
 void BuildKidsLockPopupScene() {
@@ -258,6 +285,8 @@ void BuildKidsLockPopupScene() {
         });
         gate.numberTextArray.emplace_back(number.Object().Find("Label")->GetComponent<Text>());
     }
+
+    RestRing(panel, gate, {0, 60}, numberSize);
 
     Button& close = PillButton(panel, "CloseButton", noCoral, crossMark, 48, {1, 0}, {-28, 28}, {96, 96});
     close.onClick.Add(&gate, &KidLockPopup::OnClose);

@@ -7,10 +7,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/widgets/Text.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 #include <optional>
 
@@ -30,7 +32,59 @@ void KidLockPopup::ShowKidsLockPopup(Unlock unlock) {
     SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
 }
 
-void KidLockPopup::OnEnable() { ResetChallenge(); }
+// An opening during a rest shows the rest; its numbers come when it ends.
+void KidLockPopup::OnEnable() {
+    ShowRest(Resting());
+    if (!showingRest) ResetChallenge();
+}
+
+void KidLockPopup::Update() {
+    if (!showingRest) return;
+    if (Resting()) {
+        ShowRestLeft();
+        return;
+    }
+    ShowRest(false);
+    ResetChallenge();
+}
+
+double KidLockPopup::RestAfter(int wrongOrder) {
+    if (wrongOrder < 2 || wrongOrder % 2 != 0) return 0;
+    const int pair = std::min(wrongOrder / 2, 8);  // past the cap already; keeps the power small
+    return std::min(firstRestSeconds * std::ldexp(1.0, pair - 1), longestRestSeconds);
+}
+
+bool KidLockPopup::Resting() { return Time::Now() < restUntil; }
+
+void KidLockPopup::OnWrongOrder() {
+    if (Time::Now() - std::max(lastWrongAt, restUntil) > rowForgottenSeconds) wrongOrders = 0;
+    ++wrongOrders;
+    lastWrongAt = Time::Now();
+    const double rest = RestAfter(wrongOrders);
+    if (rest <= 0) {
+        ResetChallenge();
+        return;
+    }
+    restLength = rest;
+    restUntil = Time::Now() + rest;
+    pressCount = 0;
+    ShowRest(true);
+}
+
+// While resting the numbers are hidden, so a tap finds nothing to press; the close button stays.
+void KidLockPopup::ShowRest(bool resting) {
+    showingRest = resting;
+    if (SceneObject* grid = buttongrid.Get()) grid->SetActive(!resting);
+    if (SceneObject* ring = restRing.Get()) ring->SetActive(resting);
+    if (resting) ShowRestLeft();
+}
+
+void KidLockPopup::ShowRestLeft() {
+    const double left = restLength > 0 ? std::clamp((restUntil - Time::Now()) / restLength, 0.0, 1.0) : 0.0;
+    const auto lit = static_cast<std::size_t>(std::ceil(left * static_cast<double>(restDots.size())));
+    for (std::size_t i = 0; i < restDots.size(); ++i)
+        if (SceneObject* dot = restDots[i].Get()) dot->SetActive(i < lit);
+}
 
 void KidLockPopup::ResetChallenge() {
     numberChoiceList.clear();
@@ -51,15 +105,17 @@ void KidLockPopup::ResetChallenge() {
 }
 
 void KidLockPopup::OnButtonNumberCheck(SceneObject& textNumObj) {
+    if (showingRest || Resting()) return;
     const Text* label = textNumObj.GetComponentInChildren<Text>(IncludeInactive::Yes);
     const std::optional<int> number = label ? NumberOn(*label) : std::nullopt;
     if (!number) Log::Error("kid lock: the tapped button {} shows no number", textNumObj.Path());
     const auto index = static_cast<std::size_t>(pressCount);
     if (!number || index >= numberSortValueList.size() || *number != numberSortValueList[index]) {
-        ResetChallenge();
+        OnWrongOrder();
         return;
     }
     if (pressCount >= numberCount - 1) {
+        wrongOrders = 0;
         // Held by a copy: the callback may open the gate again, which replaces the stored one.
         const Unlock unlock = kidsUnlock;
         if (unlock) unlock(true);
@@ -85,6 +141,8 @@ void KidLockPopup::UnloadEveryCopy() {
 void KidLockPopup::Describe(nlohmann::ordered_json& out) const {
     out["numberChoiceList"] = numberChoiceList;
     out["pressCount"] = pressCount;
+    out["wrongOrders"] = wrongOrders;
+    out["restLeft"] = Resting() ? restUntil - Time::Now() : 0.0;
 }
 
 std::string KidLockPopup::HintText() {

@@ -1,5 +1,6 @@
 #include "ui/MessageBoxPopup.h"
 
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -7,6 +8,7 @@
 #include "engine/widgets/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 void MessageBoxPopup::ShowMessageBox(const std::string& text, Action yes) { ShowMessageBox(text, false, std::move(yes), nullptr); }
 
@@ -19,12 +21,16 @@ void MessageBoxPopup::ShowMessageBox(const std::string& text, bool multiButton, 
     isMultiButton = multiButton;
     onClickYes = std::move(yes);
     onClickNo = std::move(no);
+    sidesAtRandom = std::exchange(nextSidesAtRandom, false);
     SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
 }
+
+void MessageBoxPopup::SidesAtRandomForNextBox() { nextSidesAtRandom = true; }
 
 void MessageBoxPopup::OnStart() {
     if (SceneObject* one = buttonGroups[0].Get()) one->SetActive(!isMultiButton);
     if (SceneObject* two = buttonGroups[1].Get()) two->SetActive(isMultiButton);
+    if (isMultiButton && sidesAtRandom) DrawSides();
     Text* label = messageText.Get();
     if (!label) return;
     label->text = message;
@@ -34,6 +40,13 @@ void MessageBoxPopup::OnStart() {
         const float grown = box->Size().y + lines * label->fontSize;
         box->SetSize({box->Size().x, std::min(grown, maxPanelHeight)});
     }
+}
+
+// Each box is a fresh copy of its scene, so the buttons start on their usual sides.
+void MessageBoxPopup::DrawSides() {
+    RectTransform* yes = twoButtons[0].Get();
+    RectTransform* no = twoButtons[1].Get();
+    if (yes && no && Random::Range(0, 2) == 1) std::swap(yes->anchoredPosition, no->anchoredPosition);
 }
 
 // Requests made in one frame load one copy each, all showing the last request; they are one box,
@@ -59,5 +72,6 @@ void MessageBoxPopup::OnClickNoButton() {
 
 void MessageBoxPopup::Describe(nlohmann::ordered_json& out) const {
     out["isMultiButton"] = isMultiButton;
+    out["sidesAtRandom"] = sidesAtRandom;
     out["textLength"] = textLength;
 }

@@ -23,10 +23,13 @@ public:
     static inline Action onClickNo;
     static inline bool isMultiButton = false;
     static inline std::string message;
+    // The box being shown puts its two buttons on sides drawn at random.
+    static inline bool sidesAtRandom = false;
 
     WeakRef<Text> messageText;
     WeakRef<RectTransform> panel;
     std::array<WeakRef<SceneObject>, 2> buttonGroups;  // 0: one button; 1: two buttons
+    std::array<WeakRef<RectTransform>, 2> twoButtons;  // the two-button row's yes and no buttons
     int textLength = 30;  // bytes of text per line for the panel's growth
     // Keeps the grown panel on the screen; a longer text shrinks to fit inside it.
     float maxPanelHeight = 680;
@@ -34,6 +37,9 @@ public:
     static void ShowMessageBox(const std::string& text, Action yes);
     static void ShowMessageBox(const std::string& text, Action yes, Action no);
     static void ShowMessageBox(const std::string& text, bool multiButton, Action yes, Action no);
+    // The next box shown (and only that one) puts its two buttons on sides drawn at random, so a
+    // question that must not be answered by habit has no side to remember.
+    static void SidesAtRandomForNextBox();
 
     void OnStart() override;
     void OnClickYesButton();
@@ -42,4 +48,7 @@ public:
 
 private:
     void Hide();
+    void DrawSides();
+
+    static inline bool nextSidesAtRandom = false;
 };

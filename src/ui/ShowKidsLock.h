@@ -1,7 +1,7 @@
 #pragma once
 // Puts the kid lock in front of a button's way out: a click opens the gate, and once it is passed
-// the launcher's profile page is offered (a question first, then the page). Closing the gate
-// leaves everything as it was.
+// the launcher's profile page is offered (a question first, its two buttons on sides drawn at
+// random, then the page). Closing the gate leaves everything as it was.
 
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"

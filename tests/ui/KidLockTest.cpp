@@ -277,3 +277,160 @@ TEST_F(KidLockTest, TwoGatesOpenedAtOnceAreOneGate) {
     EXPECT_EQ(Loaded(KidLockPopup::SceneName), 0) << "the copies are one gate: all of them go";
     EXPECT_TRUE(BackButtonKeyBinding::backButtonStack.empty());
 }
+
+namespace {
+bool GateResting() {
+    const SceneObject* ring = AutomationServer::FindByPath("KidsLockPopup/Panel/RestRing");
+    return ring && ring->IsActiveInHierarchy();
+}
+
+int DotsLit() {
+    int lit = 0;
+    for (int i = 0; i < 24; ++i) {
+        const SceneObject* dot = AutomationServer::FindByPath("KidsLockPopup/Panel/RestRing/Dot" + std::to_string(i));
+        lit += dot && dot->IsActiveInHierarchy() ? 1 : 0;
+    }
+    return lit;
+}
+
+// A press and release where a number button is, shown or not: what a child's finger does.
+void PressWhereNumberIs(int index) {
+    const Rect rect = RectTransform::RectOf(*AutomationServer::FindByPath(NumberButton(index)));
+    Input::PointerDown(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    Engine::RunFrame();
+    Input::PointerUp(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    Engine::RunFrame();
+}
+
+// A wrong order: the largest number first.
+void TapWrongOrder() {
+    const std::vector<int> shown = Shown();
+    const int largest = static_cast<int>(std::max_element(shown.begin(), shown.end()) - shown.begin());
+    PressWhereNumberIs(largest);
+}
+
+void TapRightOrder() {
+    std::vector<int> order = Shown();
+    std::sort(order.begin(), order.end());
+    for (int n : order) {
+        const int index = ButtonShowing(*AutomationServer::FindByPath("KidsLockPopup"), n);
+        PressWhereNumberIs(index);
+    }
+}
+
+// Runs frames while the gate rests (bounded a little past the longest rest); the seconds it rested.
+double RestRunsOut() {
+    const double start = Time::Now();
+    const int limit = static_cast<int>((KidLockPopup::longestRestSeconds + 1) * 60);
+    EXPECT_TRUE(Engine::RunUntil([] { return !GateResting(); }, limit)) << "the rest never ends";
+    return Time::Now() - start;
+}
+}  // namespace
+
+TEST_F(KidLockTest, EverySecondWrongOrderInARowRestsTheGateTwiceAsLongUpToAMinute) {
+    Random::Seed(7);
+    Open();
+    // Ten wrong orders: every second one rests the gate, 10 s doubling to 60 s at most.
+    const double rests[] = {0, 10, 0, 20, 0, 40, 0, 60, 0, 60};
+    for (std::size_t wrong = 0; wrong < std::size(rests); ++wrong) {
+        SCOPED_TRACE("wrong order " + std::to_string(wrong + 1));
+        const std::uint64_t drawsBefore = Random::DrawCount();
+        TapWrongOrder();
+        if (rests[wrong] == 0) {
+            EXPECT_FALSE(GateResting());
+            EXPECT_EQ(Random::DrawCount(), drawsBefore + 3) << "new numbers at once";
+            continue;
+        }
+        ASSERT_TRUE(GateResting());
+        EXPECT_FALSE(Active(NumberButton(0))) << "the numbers are hidden while the gate rests";
+        EXPECT_EQ(Random::DrawCount(), drawsBefore) << "no new numbers before the rest is over";
+        EXPECT_EQ(DotsLit(), 24);
+        Engine::RunFrames(static_cast<int>(rests[wrong] * 60 / 2));
+        EXPECT_NEAR(DotsLit(), 12, 1) << "the ring empties as the rest runs down";
+        for (int i = 0; i < KidLockPopup::numberCount; ++i) PressWhereNumberIs(i);
+        EXPECT_EQ(KidLockPopup::wrongOrders, static_cast<int>(wrong + 1)) << "taps during a rest do nothing";
+        const double rested = RestRunsOut() + rests[wrong] / 2 + 6.0 / 60;  // the half, the presses
+        EXPECT_NEAR(rested, rests[wrong], 1.5 / 60);
+        EXPECT_TRUE(Active(NumberButton(0)));
+        EXPECT_EQ(Random::DrawCount(), drawsBefore + 3) << "new numbers once the rest is over";
+        EXPECT_EQ(KidLockPopup::pressCount, 0);
+    }
+    TapRightOrder();
+    EXPECT_EQ(outcomes, std::vector<bool>{true});
+
+    // A pass ends the row: the next pair rests 10 s again.
+    Open();
+    TapWrongOrder();
+    TapWrongOrder();
+    EXPECT_NEAR(RestRunsOut(), 10, 1.5 / 60);
+    // So does a minute without wrong orders after the rest; a wrong order just before it keeps the row.
+    Engine::RunFrames(60 * 60 + 2);
+    TapWrongOrder();
+    EXPECT_EQ(KidLockPopup::wrongOrders, 1) << "a minute after the rest the row is forgotten";
+    Engine::RunFrames(59 * 60);
+    TapWrongOrder();
+    EXPECT_TRUE(GateResting()) << "59 s later the row goes on";
+}
+
+TEST_F(KidLockTest, ARestOutlastsClosingAndOpeningTheGateAndTheCloseButtonStillWorks) {
+    Random::Seed(11);
+    Open();
+    TapWrongOrder();
+    TapWrongOrder();
+    ASSERT_TRUE(GateResting());
+    Engine::RunFrames(4 * 60);
+    Click(closeButton);
+    Engine::RunFrame();
+    EXPECT_EQ(outcomes, std::vector<bool>{false}) << "a resting gate can still be closed";
+    EXPECT_EQ(Loaded(KidLockPopup::SceneName), 0);
+
+    KidLockPopup::ShowKidsLockPopup([this](bool passed) { outcomes.push_back(passed); });
+    ASSERT_TRUE(Engine::RunUntil(GateResting, frameLimit)) << "opened again, the gate goes on resting";
+    EXPECT_FALSE(Active(NumberButton(0)));
+    EXPECT_NEAR(RestRunsOut(), 10 - 4, 0.2);
+    EXPECT_TRUE(Active(NumberButton(0)));
+    TapWrongOrder();
+    EXPECT_FALSE(GateResting()) << "the third wrong order starts the next pair";
+    TapWrongOrder();
+    EXPECT_NEAR(RestRunsOut(), 20, 1.5 / 60);
+}
+
+TEST_F(KidLockTest, TheQuestionAfterTheGateHasItsButtonsOnSidesDrawnAtRandom) {
+    // The application manager's question: one confirming button; the other only closes.
+    int confirmed = 0;
+    YesNoPopupAttacher::showMessageToOpenUrl = [&](const std::string& message, SchemeMsgType) {
+        MessageBoxPopup::ShowMessageBox(message, [&] { ++confirmed; }, nullptr);
+    };
+    SceneObject& canvas = Canvas2D("Canvas");
+    ButtonBelow(canvas, "Parents").AddComponent<ShowKidsLock>();
+    Engine::RunFrame();
+    const std::string row = "MessagePopup/Panel/TwoButtonGroup";
+    const auto yesIsRight = [&] {
+        const Rect yes = RectTransform::RectOf(*AutomationServer::FindByPath(row + "/YesButton"));
+        const Rect no = RectTransform::RectOf(*AutomationServer::FindByPath(row + "/NoButton"));
+        EXPECT_GT(std::abs(yes.x - no.x), yes.width) << "the buttons keep apart";
+        return yes.x > no.x;
+    };
+    for (const int side : {1, 0}) {
+        SCOPED_TRACE(side);
+        std::vector<int> draws = PositionsOf({{42, 7, 19}});
+        draws.push_back(side);
+        Random::QueueDraws(draws);
+        Click("Canvas/Parents");
+        ASSERT_TRUE(WaitActive(grid));
+        for (int n : {7, 19, 42}) Tap(n);
+        ASSERT_TRUE(WaitActive(row + "/YesButton"));
+        EXPECT_EQ(yesIsRight(), side == 1);
+        Click(row + "/YesButton");
+        Engine::RunFrame();
+        EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+    }
+    EXPECT_EQ(confirmed, 2);
+
+    // Any other question keeps its usual sides.
+    const std::uint64_t before = Random::DrawCount();
+    MessageBoxPopup::ShowMessageBox("Retry?", nullptr, nullptr);
+    ASSERT_TRUE(WaitActive(row + "/YesButton"));
+    EXPECT_FALSE(yesIsRight());
+    EXPECT_EQ(Random::DrawCount(), before);
+}

@@ -46,6 +46,8 @@ protected:
         WifiMessageBoxPopup::onClickOption = WifiMessageBoxPopup::onClickClose = nullptr;
         LoadingPopup::onLoadedAction = nullptr;
         KidLockPopup::kidsUnlock = nullptr;
+        KidLockPopup::wrongOrders = 0;
+        KidLockPopup::restUntil = KidLockPopup::lastWrongAt = 0;
         LocalizedTextManager::SetLanguage(LocalizedTextManager::English);
         renderer = Renderer::CreateOffscreen(1280, 720);
         Display::Set(renderer.get(), nullptr);
