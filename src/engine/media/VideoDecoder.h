@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct VideoInfo {
     double length = 0;  // seconds
@@ -41,6 +42,8 @@ public:
     std::optional<VideoInfo> TakePrepared();
     // Why decoding stopped, when it failed (reported once); the thread has ended then.
     std::optional<std::string> TakeError();
+    // Damage the thread skipped and went on from, since the last call (for the log).
+    std::vector<std::string> TakeNotes();
     // The next frame in order, or null when none is decoded yet.
     std::shared_ptr<VideoFrame> PeekFrame();
     void PopFrame();

@@ -73,8 +73,9 @@ private:
     void Advance();
     void ShowDueFrame();
     void CheckEnd();
-    void StartSound();
+    void StartSoundWhenDue();
     void StopSound();
+    void Fail(const std::string& message);
     void OnApplicationPause(bool paused);
 
     std::optional<VideoClip> clip;
@@ -92,6 +93,8 @@ private:
     bool failed = false;
     bool frameShownSinceSeek = false;
     bool clockRunning = false;  // false from preparing or a seek until enough is decoded
+    bool soundOn = false;       // the stream plays on the audio source
+    double secondsWithoutPicture = 0;  // played since preparing or a seek with nothing shown
     bool playOnReturn = false;  // playing, or asked to play, when the application left the foreground
     HandlerId pauseHandler = 0;
 };
