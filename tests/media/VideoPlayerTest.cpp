@@ -553,10 +553,10 @@ bool Ffmpeg(const std::string& arguments, const fs::path& out) {
     return std::system(command.c_str()) == 0;
 }
 
-// Where in the file each packet of sound lies: (position, size).
-std::vector<std::pair<std::size_t, std::size_t>> SoundPackets(const fs::path& file) {
-    const std::string command = std::string(SONGS_FFPROBE) + " -v error -select_streams a -show_entries packet=pos,size -of default=nw=1 '" +
-                                file.string() + "'";
+// Where in the file each packet of a kind of track ("a" sound, "v" pictures) lies: (position, size).
+std::vector<std::pair<std::size_t, std::size_t>> PacketsOf(const fs::path& file, const char* track) {
+    const std::string command = std::string(SONGS_FFPROBE) + " -v error -select_streams " + track +
+                                " -show_entries packet=pos,size -of default=nw=1 '" + file.string() + "'";
     std::vector<std::pair<std::size_t, std::size_t>> packets;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return packets;
@@ -571,12 +571,13 @@ std::vector<std::pair<std::size_t, std::size_t>> SoundPackets(const fs::path& fi
     return packets;
 }
 
-// Overwrites the bytes of every sound packet lying between 40 % and 60 % of the file.
-bool DamageMiddleSound(const fs::path& file) {
+// Overwrites the bytes of every packet of a kind of track lying between `from` and `to` (fractions
+// of the file).
+bool DamagePackets(const fs::path& file, const char* track, double from, double to) {
     std::string bytes = ReadAll(file);
     int damaged = 0;
-    for (const auto& [position, size] : SoundPackets(file)) {
-        if (position < bytes.size() * 4 / 10 || position + size > bytes.size() * 6 / 10) continue;
+    for (const auto& [position, size] : PacketsOf(file, track)) {
+        if (position < bytes.size() * from || position + size > bytes.size() * to) continue;
         for (std::size_t i = 0; i < size; ++i) bytes[position + i] = static_cast<char>(0xa5 ^ (i * 37));
         ++damaged;
     }
@@ -607,7 +608,9 @@ bool MakeHostileClip(const std::string& name, const fs::path& out) {
                                .c_str()) == 0;
     if (name == "raw.h264")  // pictures without a single timestamp
         return Ffmpeg(tinyPicture + ":duration=2 " + tinyH264, out);
-    if (name == "damaged-sound.mp4") return Ffmpeg(withSound3s + " -movflags +faststart", out) && DamageMiddleSound(out);
+    if (name == "damaged-sound.mp4") return Ffmpeg(withSound3s + " -movflags +faststart", out) && DamagePackets(out, "a", 0.4, 0.6);
+    if (name == "damaged-pictures.mp4")  // every picture, in a clip too short to fail by damage in a row
+        return Ffmpeg(tinyPicture + ":duration=1 " + tinyH264 + " -movflags +faststart", out) && DamagePackets(out, "v", 0, 1);
     if (name == "damaged-sizes.mp4") return Ffmpeg(withSound3s + " -movflags +faststart", out) && DamageSampleSizesOf(out);
     if (name == "huge.mp4")  // one side past 4096: a few bytes that would need gigabytes at 16000x16000
         return Ffmpeg("-f lavfi -i color=size=4112x16:rate=25:duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p", out);
@@ -641,6 +644,7 @@ TEST_F(VideoPlayerTest, HostileClipsPlayToTheirEndOrFailClearly) {
         {"raw.h264", 2.0, 50},
         {"damaged-sound.mp4", 3.0, 75},
         {"damaged-sizes.mp4", 0, 0, "no picture"},
+        {"damaged-pictures.mp4", 0, 0, "no picture"},
         {"huge.mp4", 0, 0, "4096x4096"},
     };
     for (const auto& c : cases) {

@@ -377,7 +377,8 @@ void Worker::Note(std::string text) {
 Status Worker::SkipDamaged(const char* track, int code, int& inARow) {
     if (code == AVERROR(ENOMEM) || ++inARow > maxDamagedInARow)
         return Fail(fmt::format("the {} of \"{}\" are damaged ({})", track, clip.name, AvError(code)));
-    Note(fmt::format("skipped a damaged packet of the {} of \"{}\" ({})", track, clip.name, AvError(code)));
+    // One line for a run of damage, not one for each packet of it.
+    if (inARow == 1) Note(fmt::format("skipping damaged packets of the {} of \"{}\" ({})", track, clip.name, AvError(code)));
     return {};
 }
 
