@@ -173,7 +173,8 @@ void VideoPlayer::Advance() {
         }
         clockRunning = true;
         // From the first picture's time: a clip's sound may start later than its picture.
-        if (VideoImage* image = Image(); image && image->Shown()) time = std::max(time, image->Shown()->Seconds());
+        VideoImage* image = Image();
+        if (frameShownSinceSeek && image && image->Shown()) time = std::max(time, image->Shown()->Seconds());
         StartSoundWhenDue();
         return;
     }
