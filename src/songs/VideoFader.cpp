@@ -19,7 +19,7 @@ float VideoFader::Brightness(float current, float total) {
     float t = 1;
     if (current <= fadeSeconds)
         t = current;
-    else if (total - current <= fadeSeconds)
+    else if (total > 0 && total - current <= fadeSeconds)  // a length of 0 is not known: no fade-out
         t = total - current;
     return std::clamp(t, 0.0f, 1.0f);
 }

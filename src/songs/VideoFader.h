@@ -18,7 +18,7 @@ public:
     void Update() override;
 
     // How far from black and silence a clip is at `current` of `total` seconds: 0 at either end,
-    // 1 from one second in to one second before the end.
+    // 1 from one second in to one second before the end. A total of 0 (not known) fades in only.
     static float Brightness(float current, float total);
 
 private:

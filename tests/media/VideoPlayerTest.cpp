@@ -14,6 +14,7 @@
 #include "engine/platform/Renderer.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
+#include "support/ClipDamage.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,9 @@ extern "C" {
 #include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 namespace fs = std::filesystem;
@@ -534,4 +537,206 @@ TEST_F(VideoPlayerTest, EveryNewFrameIsConvertedEvenWhereAnOldOneLay) {
     image->Show(PlainFrame(0, 255, 0));  // may be made where the red one lay
     Display::DrawFrame();
     EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{0, 255, 0, 255}));
+}
+
+namespace {
+// Clips made to break a player, small and short, made with ffmpeg on first use and kept in the
+// build folder for later runs (written under another name and renamed, so tests running side by
+// side never read half a file).
+const fs::path hostileClips = fs::path(SONGS_TEST_CLIPS) / "hostile";
+const std::string tinyPicture = "-f lavfi -i testsrc2=size=160x90:rate=25";
+const std::string tinyH264 = "-c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -threads 2";
+const std::string tinyAac = "-c:a aac -b:a 32k";
+
+bool Ffmpeg(const std::string& arguments, const fs::path& out) {
+    const std::string command = std::string(SONGS_FFMPEG) + " -y -v error " + arguments + " '" + out.string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// Where in the file each packet of a kind of track ("a" sound, "v" pictures) lies: (position, size).
+std::vector<std::pair<std::size_t, std::size_t>> PacketsOf(const fs::path& file, const char* track) {
+    const std::string command = std::string(SONGS_FFPROBE) + " -v error -select_streams " + track +
+                                " -show_entries packet=pos,size -of default=nw=1 '" + file.string() + "'";
+    std::vector<std::pair<std::size_t, std::size_t>> packets;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return packets;
+    std::size_t size = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        if (text.rfind("size=", 0) == 0) size = std::stoul(text.substr(5));
+        if (text.rfind("pos=", 0) == 0 && text.substr(4, 3) != "N/A") packets.emplace_back(std::stoul(text.substr(4)), size);
+    }
+    pclose(pipe);
+    return packets;
+}
+
+// Overwrites the bytes of every packet of a kind of track lying between `from` and `to` (fractions
+// of the file).
+bool DamagePackets(const fs::path& file, const char* track, double from, double to) {
+    std::string bytes = ReadAll(file);
+    int damaged = 0;
+    for (const auto& [position, size] : PacketsOf(file, track)) {
+        if (position < bytes.size() * from || position + size > bytes.size() * to) continue;
+        for (std::size_t i = 0; i < size; ++i) bytes[position + i] = static_cast<char>(0xa5 ^ (i * 37));
+        ++damaged;
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return damaged > 0;
+}
+
+bool DamageSampleSizesOf(const fs::path& file) {
+    std::string bytes = ReadAll(file);
+    if (!DamageSampleSizes(bytes)) return false;
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return true;
+}
+
+bool MakeHostileClip(const std::string& name, const fs::path& out) {
+    const std::string withSound3s = tinyPicture + ":duration=3 -f lavfi -i sine=frequency=440:duration=3 " + tinyH264 + " " + tinyAac;
+    if (name == "short-sound.mp4")  // the sound stops a second before the picture
+        return Ffmpeg(tinyPicture + ":duration=3 -f lavfi -i sine=frequency=440:duration=2 " + tinyH264 + " " + tinyAac +
+                          " -movflags +faststart",
+                      out);
+    if (name == "late-sound.mp4")  // the sound starts a second after the picture, and ends with it
+        return Ffmpeg(tinyPicture + ":duration=3 -itsoffset 1 -f lavfi -i sine=frequency=440:duration=2 " + tinyH264 + " " +
+                          tinyAac + " -movflags +faststart",
+                      out);
+    if (name == "live.mkv")  // written to a pipe: no length stated, no index
+        return std::system((std::string(SONGS_FFMPEG) + " -y -v error " + tinyPicture + ":duration=2 " + tinyH264 +
+                            " -f matroska - > '" + out.string() + "'")
+                               .c_str()) == 0;
+    if (name == "raw.h264")  // pictures without a single timestamp
+        return Ffmpeg(tinyPicture + ":duration=2 " + tinyH264, out);
+    if (name == "damaged-sound.mp4") return Ffmpeg(withSound3s + " -movflags +faststart", out) && DamagePackets(out, "a", 0.4, 0.6);
+    if (name == "damaged-pictures.mp4")  // every picture, in a clip too short to fail by damage in a row
+        return Ffmpeg(tinyPicture + ":duration=1 " + tinyH264 + " -movflags +faststart", out) && DamagePackets(out, "v", 0, 1);
+    if (name == "damaged-sizes.mp4") return Ffmpeg(withSound3s + " -movflags +faststart", out) && DamageSampleSizesOf(out);
+    if (name == "huge.mp4")  // one side past 4096: a few bytes that would need gigabytes at 16000x16000
+        return Ffmpeg("-f lavfi -i color=size=4112x16:rate=25:duration=1 -c:v libx264 -preset ultrafast -pix_fmt yuv420p", out);
+    return false;
+}
+
+// The clip, made when it is not there yet; an empty path when ffmpeg failed.
+fs::path HostileClip(const std::string& name) {
+    const fs::path clip = hostileClips / name;
+    if (fs::exists(clip)) return clip;
+    fs::create_directories(hostileClips);
+    const fs::path making = hostileClips / (std::to_string(getpid()) + "-" + name);
+    if (!MakeHostileClip(name, making)) return {};
+    fs::rename(making, clip);
+    return clip;
+}
+}  // namespace
+
+// Clips that once froze, raced, lost their length or broke off: each plays every picture at its
+// time to its end, or fails with the error event and a clear message.
+TEST_F(VideoPlayerTest, HostileClipsPlayToTheirEndOrFailClearly) {
+    const struct {
+        const char* clip;
+        double length = 0;       // seconds, for a clip that plays
+        std::size_t pictures = 0;
+        const char* error = "";  // part of the message, for a clip that fails
+    } cases[] = {
+        {"short-sound.mp4", 3.0, 75},
+        {"late-sound.mp4", 3.0, 75},
+        {"live.mkv", 2.0, 50},
+        {"raw.h264", 2.0, 50},
+        {"damaged-sound.mp4", 3.0, 75},
+        {"damaged-sizes.mp4", 0, 0, "no picture"},
+        {"damaged-pictures.mp4", 0, 0, "no picture"},
+        {"huge.mp4", 0, 0, "4096x4096"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const fs::path file = HostileClip(c.clip);
+        ASSERT_FALSE(file.empty()) << "ffmpeg could not make the clip";
+        prepared = ends = 0;
+        errors.clear();
+        player->SetClip(VideoClip{c.clip, file, 0, fs::file_size(file)});
+        player->Play();
+        std::set<double> shown;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            Engine::RunFrame();
+            if (image->Shown()) shown.insert(image->Shown()->Seconds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (*c.error) {
+            ASSERT_EQ(errors.size(), 1u) << "the error event within the time limit";
+            EXPECT_NE(errors.front().find(c.error), std::string::npos) << errors.front();
+            EXPECT_EQ(ends, 0);
+            EXPECT_FALSE(player->IsPlaying());
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors.front();
+            EXPECT_EQ(ends, 1) << "played to its end within the time limit, at " << player->Time();
+            EXPECT_NEAR(player->Length(), c.length, 0.05);
+            EXPECT_EQ(shown.size(), c.pictures) << "every picture shown";
+            if (!shown.empty()) {
+                EXPECT_NEAR(*shown.begin(), 0.0, 1e-6);
+                EXPECT_NEAR(*shown.rbegin(), c.length - 0.04, 1e-3);
+            }
+        }
+        player->Stop();
+    }
+}
+
+// On the wall clock the sound is the clock: a clip whose sound stops before its picture goes on by
+// the frame clock to its end, and sound that starts after the picture waits for its time instead
+// of pulling the clock (and the opening pictures) ahead.
+TEST_F(VideoPlayerTest, InRealTimeTheClockFollowsTheSoundWhileThereIsSound) {
+    Time::SetFixedStep(std::nullopt);
+    AudioOutput::Mixer().SetCapture(true);
+    for (const char* name : {"short-sound.mp4", "late-sound.mp4"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = HostileClip(name);
+        ASSERT_FALSE(file.empty()) << "ffmpeg could not make the clip";
+        ends = 0;
+        errors.clear();
+        player->SetClip(VideoClip{name, file, 0, fs::file_size(file)});
+        player->Play();
+        std::set<double> shown;
+        double before = 0;
+        double furthestAhead = 0;  // how far the clock ran ahead of the wall clock in one frame
+        auto wallBefore = std::chrono::steady_clock::now();
+        const auto deadline = wallBefore + std::chrono::seconds(15);
+        while (ends == 0 && errors.empty() && std::chrono::steady_clock::now() < deadline) {
+            Engine::RunFrame();
+            const auto wall = std::chrono::steady_clock::now();
+            furthestAhead = std::max(furthestAhead, player->Time() - before - std::chrono::duration<double>(wall - wallBefore).count());
+            before = player->Time();
+            wallBefore = wall;
+            if (image->Shown()) shown.insert(image->Shown()->Seconds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_EQ(ends, 1) << "played to its end within the time limit; the clock stopped at " << player->Time();
+        EXPECT_LT(furthestAhead, 0.1) << "the clock never jumps";
+        EXPECT_GE(shown.size(), 70u) << "of 75 pictures";
+        float loudest = 0;
+        for (float sample : AudioOutput::Mixer().Captured()) loudest = std::max(loudest, std::abs(sample));
+        EXPECT_GT(loudest, 0.05f) << "the sound played";
+        AudioOutput::Mixer().ClearCaptured();
+        player->Stop();
+    }
+}
+
+// A clip that states no length seeks by the length its tracks have, paused or playing.
+TEST_F(VideoPlayerTest, AClipWithoutAStatedLengthSeeksWithinItsTracks) {
+    for (const char* name : {"live.mkv", "raw.h264"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = HostileClip(name);
+        ASSERT_FALSE(file.empty()) << "ffmpeg could not make the clip";
+        prepared = 0;
+        ASSERT_TRUE(Prepare(VideoClip{name, file, 0, fs::file_size(file)}));
+        player->SetTime(1.5);
+        EXPECT_EQ(player->Time(), 1.5);
+        ASSERT_TRUE(RunUntil([&] { return image->Shown() && image->Shown()->Seconds() > 1.0; }));
+        EXPECT_NEAR(image->Shown()->Seconds(), 1.5, 0.04);
+        player->Play();
+        ASSERT_TRUE(RunUntil([&] { return ends > 0 || !errors.empty(); }));
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        ends = 0;
+        player->Stop();
+    }
 }

@@ -4,6 +4,7 @@
 #include "PlayerFixture.h"
 
 #include "songs/VideoFader.h"
+#include "support/ClipDamage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -58,11 +59,13 @@ TEST_F(SongPlayerTest, AOneSecondClipBrightensThroughoutAndAShortClipDarkensAfte
     }));
     EXPECT_GT(last, 0.9f) << "at its end the clip is bright: its first second is all of it";
 
-    // Brightness at (current, total) seconds, for clips shorter than two seconds and longer.
+    // Brightness at (current, total) seconds, for clips shorter than two seconds and longer; a
+    // length of 0 (not known) fades in only.
     const struct {
         float current, total, brightness;
     } cases[] = {{0, 1, 0}, {0.5f, 1, 0.5f}, {1, 1, 1}, {0.5f, 1.5f, 0.5f}, {1.2f, 1.5f, 0.3f},
-                 {1.5f, 1.5f, 0}, {1.5f, 200, 1}, {199.5f, 200, 0.5f}, {200, 200, 0}, {0.5f, 0, 0.5f}};
+                 {1.5f, 1.5f, 0}, {1.5f, 200, 1}, {199.5f, 200, 0.5f}, {200, 200, 0}, {0.5f, 0, 0.5f},
+                 {5, 0, 1}};
     for (const auto& c : cases) {
         EXPECT_NEAR(VideoFader::Brightness(c.current, c.total), c.brightness, 1e-5) << c.current << " of " << c.total;
     }
@@ -184,6 +187,8 @@ TEST_F(SongPlayerTest, ASongWithoutALoadedBundleChangesNothing) {
 // with the controls hidden, as its end would.
 TEST_F(SongPlayerTest, ABrokenClipLeavesOrReturnsToTheCatalogue) {
     const std::string three = ReadAll(Clip("three-seconds.mp4"));
+    std::string sizesDamaged = three;
+    ASSERT_TRUE(DamageSampleSizes(sizesDamaged));
     const struct {
         const char* what;
         std::string bytes;
@@ -191,6 +196,7 @@ TEST_F(SongPlayerTest, ABrokenClipLeavesOrReturnsToTheCatalogue) {
     } cases[] = {
         {"not a video", "These are notes, not a video.\n", false},
         {"truncated in the middle", three.substr(0, three.size() / 2), true},
+        {"sample sizes damaged: opens, shows no picture", sizesDamaged, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -28,6 +28,7 @@ struct VideoDecoder::Mailbox {
     std::deque<std::shared_ptr<VideoFrame>> frames;
     std::optional<VideoInfo> prepared;
     std::optional<std::string> error;
+    std::vector<std::string> notes;  // damage that was skipped, for the log
     bool ended = false;
     // Main thread to worker.
     bool stopping = false;
@@ -48,6 +49,10 @@ constexpr std::size_t maxPendingPackets = 240;
 constexpr double catchUpMargin = 0.5;
 // A clip whose pictures stop this long before its stated length is taken as truncated.
 constexpr double truncationTolerance = 0.5;
+// Larger pictures are refused: one would take hundreds of megabytes, and a screen shows no more.
+constexpr int maxPictureSide = 4096;
+// Damaged packets in a row after which a track is taken as unreadable.
+constexpr int maxDamagedInARow = 50;
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -106,6 +111,12 @@ public:
 
 private:
     Status Open();
+    Status OpenInput();
+    void CloseInput();
+    // The length the container states, or else its longest track's, or else 0.
+    double StatedLength() const;
+    // The length found by reading every packet: the end of the last one.
+    Result<double> ScanLength();
     Status OpenVideo();
     Status OpenAudio();
     void Close();
@@ -124,6 +135,10 @@ private:
     bool QueueFrame(AVFrame* decoded, double seconds);
     std::size_t QueuedFrames();
     void Report(std::string error);
+    void Note(std::string text);
+    // A packet the codec refused: skipped and noted, unless too many came in a row.
+    Status SkipDamaged(const char* track, int code, int& inARow);
+    void FinishAudio();
     double SecondsOf(std::int64_t timestamp, AVRational base) const;
 
     VideoClip clip;
@@ -148,8 +163,16 @@ private:
     std::size_t backlogAt = 0;   // frames of it already written
     double seekTarget = 0;       // pictures and sound before it are dropped
     double lastPicture = -1;
+    // Where the next picture without a timestamp lies: counted from the open or the seek by the
+    // frame rate.
+    double nextUntimed = 0;
+    std::size_t picturesDecoded = 0;  // since the open or the last seek
+    bool untimed = false;             // a picture came without a timestamp
+    int damagedVideoInARow = 0;
+    int damagedAudioInARow = 0;
     bool inputEnded = false;
     bool videoEnded = false;
+    bool audioRead = false;  // every packet of sound decoded
     bool audioFinished = false;
     bool endReported = false;
 };
@@ -183,32 +206,22 @@ Status Worker::Open() {
     reader.offset = clip.offset;
     reader.size = clip.size;
     reader.stop = &mailbox->stop;
-
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
-    io = avio_alloc_context(buffer, ioBufferBytes, 0, &reader, &ClipReader::Read, nullptr, &ClipReader::Seek);
-    if (!io) {
-        av_free(buffer);
-        return Fail("out of memory opening a video");
+    if (Status opened = OpenInput(); !opened) return opened;
+    info.length = StatedLength();
+    if (info.length <= 0) {
+        // A clip written live states no length: read it through once, then open it afresh.
+        Result<double> scanned = ScanLength();
+        if (!scanned) return scanned.TakeFailure();
+        info.length = scanned.Value();
+        CloseInput();
+        if (Status opened = OpenInput(); !opened) return opened;
     }
-    format = avformat_alloc_context();
-    format->pb = io;
-    format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (int code = avformat_open_input(&format, nullptr, nullptr, nullptr); code < 0)
-        return Fail(fmt::format("\"{}\" is not a video clip ({})", clip.name, AvError(code)));
-    if (int code = avformat_find_stream_info(format, nullptr); code < 0)
-        return Fail(fmt::format("cannot read the tracks of video \"{}\" ({})", clip.name, AvError(code)));
-    if (format->start_time != AV_NOPTS_VALUE) startOffset = static_cast<double>(format->start_time) / AV_TIME_BASE;
     if (Status opened = OpenVideo(); !opened) return opened;
     if (audioStream)
         if (Status opened = OpenAudio(); !opened) return opened;
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex) format->streams[i]->discard = AVDISCARD_ALL;
 
-    const AVStream& stream = *format->streams[videoIndex];
-    if (format->duration > 0)
-        info.length = static_cast<double>(format->duration) / AV_TIME_BASE;
-    else if (stream.duration > 0)
-        info.length = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
     info.width = video->width;
     info.height = video->height;
     const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
@@ -219,6 +232,72 @@ Status Worker::Open() {
     return {};
 }
 
+Status Worker::OpenInput() {
+    reader.position = 0;
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferBytes));
+    io = buffer ? avio_alloc_context(buffer, ioBufferBytes, 0, &reader, &ClipReader::Read, nullptr, &ClipReader::Seek) : nullptr;
+    if (!io) {
+        av_free(buffer);
+        return Fail("out of memory opening a video");
+    }
+    format = avformat_alloc_context();
+    if (!format) return Fail("out of memory opening a video");
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (int code = avformat_open_input(&format, nullptr, nullptr, nullptr); code < 0)
+        return Fail(fmt::format("\"{}\" is not a video clip ({})", clip.name, AvError(code)));
+    if (int code = avformat_find_stream_info(format, nullptr); code < 0)
+        return Fail(fmt::format("cannot read the tracks of video \"{}\" ({})", clip.name, AvError(code)));
+    startOffset = format->start_time != AV_NOPTS_VALUE ? static_cast<double>(format->start_time) / AV_TIME_BASE : 0;
+    return {};
+}
+
+void Worker::CloseInput() {
+    avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+double Worker::StatedLength() const {
+    if (format->duration > 0) return static_cast<double>(format->duration) / AV_TIME_BASE;
+    double longest = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.duration > 0) longest = std::max(longest, static_cast<double>(stream.duration) * av_q2d(stream.time_base));
+    }
+    return longest;
+}
+
+Result<double> Worker::ScanLength() {
+    const int pictures = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket* scanned = av_packet_alloc();
+    if (!scanned) return Fail("out of memory opening a video");
+    double end = 0;
+    std::size_t untimedPictures = 0;
+    int code = 0;
+    while ((code = av_read_frame(format, scanned)) >= 0) {
+        const AVStream& stream = *format->streams[scanned->stream_index];
+        const std::int64_t stamp = scanned->pts != AV_NOPTS_VALUE ? scanned->pts : scanned->dts;
+        if (stamp != AV_NOPTS_VALUE)
+            end = std::max(end, SecondsOf(stamp + std::max<std::int64_t>(scanned->duration, 0), stream.time_base));
+        else if (scanned->stream_index == pictures)
+            ++untimedPictures;
+        av_packet_unref(scanned);
+    }
+    av_packet_free(&scanned);
+    if (code != AVERROR_EOF) {
+        if (mailbox->stop.load()) return Fail("stopped");
+        return Fail(fmt::format("video \"{}\" cannot be read through ({}); it is damaged", clip.name, AvError(code)));
+    }
+    untimed = untimedPictures > 0;
+    if (untimed && pictures >= 0) {
+        const AVRational rate = av_guess_frame_rate(format, format->streams[pictures], nullptr);
+        const double each = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : info.frameDuration;
+        end = std::max(end, static_cast<double>(untimedPictures) * each);
+    }
+    return end;
+}
+
 Status Worker::OpenVideo() {
     const AVCodec* codec = nullptr;
     videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
@@ -226,10 +305,15 @@ Status Worker::OpenVideo() {
     video = avcodec_alloc_context3(codec);
     if (!video) return Fail("out of memory opening a video");
     avcodec_parameters_to_context(video, format->streams[videoIndex]->codecpar);
+    // Also refuses a picture that grows past the limit after the first.
+    video->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
     video->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (int code = avcodec_open2(video, codec, nullptr); code < 0)
         return Fail(fmt::format("cannot decode the pictures of \"{}\" ({})", clip.name, AvError(code)));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
+    if (video->width > maxPictureSide || video->height > maxPictureSide)
+        return Fail(fmt::format("video \"{}\" is {}x{}; pictures larger than {}x{} are not played", clip.name, video->width,
+                                video->height, maxPictureSide, maxPictureSide));
     return {};
 }
 
@@ -262,9 +346,7 @@ void Worker::Close() {
     swr_free(&resampler);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    avformat_close_input(&format);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    CloseInput();
     if (reader.file) std::fclose(reader.file);
     reader.file = nullptr;
 }
@@ -285,6 +367,19 @@ bool Worker::TakeCommands() {
 void Worker::Report(std::string error) {
     std::lock_guard lock(mailbox->mutex);
     mailbox->error = std::move(error);
+}
+
+void Worker::Note(std::string text) {
+    std::lock_guard lock(mailbox->mutex);
+    mailbox->notes.push_back(std::move(text));
+}
+
+Status Worker::SkipDamaged(const char* track, int code, int& inARow) {
+    if (code == AVERROR(ENOMEM) || ++inARow > maxDamagedInARow)
+        return Fail(fmt::format("the {} of \"{}\" are damaged ({})", track, clip.name, AvError(code)));
+    // One line for a run of damage, not one for each packet of it.
+    if (inARow == 1) Note(fmt::format("skipping damaged packets of the {} of \"{}\" ({})", track, clip.name, AvError(code)));
+    return {};
 }
 
 std::size_t Worker::QueuedFrames() {
@@ -338,15 +433,26 @@ Status Worker::ReadPacket() {
 
 Status Worker::FinishInput() {
     inputEnded = true;
-    if (audio) return DecodeAudio(nullptr);  // drains the decoder
+    if (!audio) return {};
+    // The sound ends here, however much picture is left: the player's clock goes on without it.
+    if (Status drained = DecodeAudio(nullptr); !drained) return drained;
+    audioRead = true;
+    FinishAudio();
     return {};
+}
+
+void Worker::FinishAudio() {
+    if (audioFinished || !audioRead || !audioStream || !backlog.empty()) return;
+    audioStream->Finish();
+    audioFinished = true;
 }
 
 Status Worker::DecodeVideo() {
     int code = 0;
     // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
     // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
-    const bool catchingUp = seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
+    // Pictures without timestamps are counted, so none may be skipped.
+    const bool catchingUp = !untimed && seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
     video->skip_frame = catchingUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
@@ -359,13 +465,18 @@ Status Worker::DecodeVideo() {
         code = avcodec_send_packet(video, nullptr);
         if (code == AVERROR_EOF) code = 0;  // already draining
     }
-    if (code < 0 && code != AVERROR(EAGAIN))
-        return Fail(fmt::format("the pictures of \"{}\" are damaged ({})", clip.name, AvError(code)));
+    if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_EOF) return SkipDamaged("pictures", code, damagedVideoInARow);
     while ((code = avcodec_receive_frame(video, frame)) == 0) {
+        damagedVideoInARow = 0;
+        if (frame->width > maxPictureSide || frame->height > maxPictureSide)
+            return Fail(fmt::format("video \"{}\" grows to {}x{}; pictures larger than {}x{} are not played", clip.name,
+                                    frame->width, frame->height, maxPictureSide, maxPictureSide));
         const std::int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        const double seconds = stamp != AV_NOPTS_VALUE ? SecondsOf(stamp, format->streams[videoIndex]->time_base)
-                                                       : lastPicture + info.frameDuration;
+        if (stamp == AV_NOPTS_VALUE) untimed = true;
+        const double seconds = stamp != AV_NOPTS_VALUE ? SecondsOf(stamp, format->streams[videoIndex]->time_base) : nextUntimed;
+        nextUntimed = seconds + info.frameDuration;
         lastPicture = std::max(lastPicture, seconds);
+        ++picturesDecoded;
         if (seconds + info.frameDuration / 2 < seekTarget) {
             av_frame_unref(frame);
             continue;
@@ -379,21 +490,21 @@ Status Worker::DecodeVideo() {
         videoEnded = true;
         return {};
     }
-    if (code != AVERROR(EAGAIN)) return Fail(fmt::format("the pictures of \"{}\" are damaged ({})", clip.name, AvError(code)));
+    if (code != AVERROR(EAGAIN)) return SkipDamaged("pictures", code, damagedVideoInARow);
     return {};
 }
 
 Status Worker::DecodeAudio(const AVPacket* compressed) {
     int code = avcodec_send_packet(audio, compressed);
-    if (code < 0 && code != AVERROR_EOF)
-        return Fail(fmt::format("the sound of \"{}\" is damaged ({})", clip.name, AvError(code)));
+    if (code < 0 && code != AVERROR_EOF) return SkipDamaged("sound", code, damagedAudioInARow);
     while ((code = avcodec_receive_frame(audio, frame)) == 0) {
+        damagedAudioInARow = 0;
         Status done = ConvertAudio(*frame);
         av_frame_unref(frame);
         if (!done) return done;
     }
     if (code == AVERROR_EOF || code == AVERROR(EAGAIN)) return {};
-    return Fail(fmt::format("the sound of \"{}\" is damaged ({})", clip.name, AvError(code)));
+    return SkipDamaged("sound", code, damagedAudioInARow);
 }
 
 Status Worker::ConvertAudio(const AVFrame& decoded) {
@@ -424,16 +535,15 @@ void Worker::WriteBacklog() {
     if (backlogAt == total) {
         backlog.clear();
         backlogAt = 0;
+        FinishAudio();
     }
 }
 
 Result<bool> Worker::CheckEnd() {
     if (!inputEnded || !videoEnded || endReported) return false;
-    if (audioStream && audio && !audioFinished) {
-        if (!backlog.empty()) return false;
-        audioStream->Finish();
-        audioFinished = true;
-    }
+    if (audioStream && audio && !audioFinished) return false;
+    if (picturesDecoded == 0 && (info.length <= 0 || seekTarget < info.length - truncationTolerance))
+        return Fail(fmt::format("video \"{}\" has no picture that can be decoded", clip.name));
     if (info.length > 0 && seekTarget < info.length - truncationTolerance &&
         lastPicture + info.frameDuration < info.length - truncationTolerance)
         return Fail(fmt::format("video \"{}\" stops at {:.2f} s of its {:.2f} s; it is truncated or damaged", clip.name,
@@ -449,7 +559,10 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     if (stream) audioStream = std::move(stream);
     if (audioStream) audioStream->SetStartSeconds(seekTarget);
     const auto stamp = static_cast<std::int64_t>((seekTarget + startOffset) * AV_TIME_BASE);
-    avformat_seek_file(format, -1, INT64_MIN, stamp, stamp, 0);
+    // Pictures without timestamps are counted from the start: such a clip is read again from its
+    // first byte, and what lies before the target is dropped as it comes.
+    bool fromStart = untimed || avformat_seek_file(format, -1, INT64_MIN, stamp, stamp, 0) < 0;
+    if (fromStart && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) fromStart = false;
     avcodec_flush_buffers(video);
     if (audio) {
         avcodec_flush_buffers(audio);
@@ -460,7 +573,10 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     backlog.clear();
     backlogAt = 0;
     lastPicture = -1;
-    inputEnded = videoEnded = audioFinished = endReported = false;
+    nextUntimed = fromStart ? 0 : seekTarget;
+    picturesDecoded = 0;
+    damagedVideoInARow = damagedAudioInARow = 0;
+    inputEnded = videoEnded = audioRead = audioFinished = endReported = false;
 }
 }  // namespace
 
@@ -487,6 +603,11 @@ VideoDecoder::~VideoDecoder() {
 std::optional<VideoInfo> VideoDecoder::TakePrepared() {
     std::lock_guard lock(mailbox->mutex);
     return std::exchange(mailbox->prepared, std::nullopt);
+}
+
+std::vector<std::string> VideoDecoder::TakeNotes() {
+    std::lock_guard lock(mailbox->mutex);
+    return std::exchange(mailbox->notes, {});
 }
 
 std::optional<std::string> VideoDecoder::TakeError() {

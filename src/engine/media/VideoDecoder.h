@@ -3,7 +3,13 @@
 // the clip; it talks to the main thread only through the decoder's mailbox: decoded frames in a
 // small bounded queue, and the reports "prepared", "failed" and "read to the end"; the main thread
 // sends seeks and the request to end. The clip's first audio track, when a stream is given, is
-// converted to the mixer's format and written to that stream, which the mixer plays.
+// converted to the mixer's format and written to that stream, which the mixer plays; the stream is
+// finished as soon as the track has been read, however much picture is left.
+//
+// A clip that states no length is read through once when opened to find it. Pictures without
+// timestamps are numbered by the frame rate. A damaged packet is skipped (and noted for the log);
+// decoding fails when many come in a row, when no picture at all can be decoded, and for pictures
+// larger than 4096x4096.
 //
 // The thread never blocks for long: when the frame queue or the audio stream is full it waits a
 // few milliseconds at a time for room, or for a command. Destroying the decoder ends the thread.
@@ -16,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct VideoInfo {
     double length = 0;  // seconds
@@ -41,6 +48,8 @@ public:
     std::optional<VideoInfo> TakePrepared();
     // Why decoding stopped, when it failed (reported once); the thread has ended then.
     std::optional<std::string> TakeError();
+    // Damage the thread skipped and went on from, since the last call (for the log).
+    std::vector<std::string> TakeNotes();
     // The next frame in order, or null when none is decoded yet.
     std::shared_ptr<VideoFrame> PeekFrame();
     void PopFrame();

@@ -1,12 +1,21 @@
 #include "engine/media/VideoPlayer.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
+
+namespace {
+// Playing this long without a single picture means the clip will show none: a damaged index that
+// opens but yields nothing would otherwise leave a blank screen for good.
+constexpr double noPictureLimit = 5;
+}  // namespace
 
 void VideoPlayer::SetClip(std::optional<VideoClip> value) {
     Stop();
@@ -47,7 +56,6 @@ void VideoPlayer::Play() {
     if (playing) return;
     if (ended) SetTime(0);  // played to its end: plays again from the start
     playing = true;
-    StartSound();
 }
 
 void VideoPlayer::Pause() {
@@ -67,6 +75,8 @@ void VideoPlayer::Stop() {
     time = 0;
     pendingSeek.reset();
     prepared = playing = playWhenPrepared = preparedEventDue = ended = frameShownSinceSeek = clockRunning = false;
+    soundOn = false;
+    secondsWithoutPicture = 0;
     playOnReturn = false;
 }
 
@@ -80,20 +90,31 @@ void VideoPlayer::SetTime(double seconds) {
     time = std::min(seconds, info.length);
     ended = false;
     frameShownSinceSeek = clockRunning = false;
+    secondsWithoutPicture = 0;
     StopSound();
     if (info.hasAudio) sound = std::make_shared<AudioStream>(VideoDecoder::audioStreamFrames);
     decoder->Seek(time, info.hasAudio ? sound : nullptr);  // the sound starts again with the clock
 }
 
 bool VideoPlayer::UsesAudioClock() const {
-    return info.hasAudio && sound && soundTarget && !Time::FixedStep() && clockRunning && !sound->Drained();
+    if (!soundOn || Time::FixedStep() || sound->Drained()) return false;
+    // Sound that has run dry while the pictures wait for the clock will not come back soon: the
+    // decoder has read far ahead and found none. The frame clock goes on meanwhile.
+    const bool starved = sound->PlayedFrames() == sound->WrittenFrames();
+    return !(starved && decoder->QueuedFrames() >= VideoDecoder::maxQueuedFrames);
 }
 
-void VideoPlayer::StartSound() {
-    if (info.hasAudio && sound && soundTarget && clockRunning) soundTarget->PlayStream(sound);
+void VideoPlayer::StartSoundWhenDue() {
+    if (soundOn || !info.hasAudio || !sound || !soundTarget || !clockRunning) return;
+    // The sound's first frame says where it starts; sound that starts after the picture waits for
+    // the clock to reach it.
+    if (sound->WrittenFrames() == 0 || time + info.frameDuration / 2 < sound->StartSeconds()) return;
+    soundTarget->PlayStream(sound);
+    soundOn = true;
 }
 
 void VideoPlayer::StopSound() {
+    soundOn = false;
     if (soundTarget) soundTarget->Stop();
 }
 
@@ -108,16 +129,21 @@ void VideoPlayer::Update() {
     }
     if (!prepared) return;
     Advance();
+    if (failed) return;
     ShowDueFrame();
     CheckEnd();
 }
 
+void VideoPlayer::Fail(const std::string& message) {
+    Stop();
+    failed = true;
+    errorReceived.Raise(this, message);
+}
+
 void VideoPlayer::ReadReports() {
+    for (const std::string& note : decoder->TakeNotes()) Log::Warning("{}", note);
     if (std::optional<std::string> error = decoder->TakeError()) {
-        const std::string message = *error;
-        Stop();
-        failed = true;
-        errorReceived.Raise(this, message);
+        Fail(*error);
         return;
     }
     if (std::optional<VideoInfo> facts = decoder->TakePrepared()) {
@@ -130,28 +156,34 @@ void VideoPlayer::ReadReports() {
             pendingSeek.reset();
             SetTime(to);
         }
-        if (std::exchange(playWhenPrepared, false)) {
-            playing = true;
-            StartSound();
-        }
+        if (std::exchange(playWhenPrepared, false)) playing = true;
     }
 }
 
 void VideoPlayer::Advance() {
     if (!playing) return;
+    const double step = Time::FixedStep().value_or(Time::DeltaTime());
     if (!clockRunning) {
         // After preparing or a seek the clock (and the sound) starts once the decoder is a full
         // queue ahead, so the first pictures are not skipped while its threads warm up.
-        if (!decoder->ReadToEnd() && (!frameShownSinceSeek || decoder->QueuedFrames() < VideoDecoder::maxQueuedFrames)) return;
+        if (!decoder->ReadToEnd() && (!frameShownSinceSeek || decoder->QueuedFrames() < VideoDecoder::maxQueuedFrames)) {
+            if (!frameShownSinceSeek && (secondsWithoutPicture += step) >= noPictureLimit)
+                Fail(fmt::format("video \"{}\" shows no picture after {:.0f} s of playing", clip ? clip->name : "", noPictureLimit));
+            return;
+        }
         clockRunning = true;
-        StartSound();
+        // From the first picture's time: a clip's sound may start later than its picture.
+        VideoImage* image = Image();
+        if (frameShownSinceSeek && image && image->Shown()) time = std::max(time, image->Shown()->Seconds());
+        StartSoundWhenDue();
         return;
     }
     if (UsesAudioClock())
-        time = sound->PlayedSeconds();
+        time = std::max(time, sound->PlayedSeconds());  // never back, should the sound start a little late
     else
-        time += Time::FixedStep().value_or(Time::DeltaTime());
+        time += step;
     if (info.length > 0) time = std::min(time, info.length);
+    StartSoundWhenDue();
 }
 
 void VideoPlayer::ShowDueFrame() {

@@ -6,13 +6,16 @@
 //
 // Clock: with sound, the sound the mixer has played is the master clock and the picture follows
 // it; without sound (no audio track, no audio source, or the sound already played out) the frame
-// clock. With a fixed step (automation, tests) the frame clock always, so that every frame moves
-// the time by exactly one step. After preparing or a seek either clock starts once the first
-// picture is shown and the decoder is a full queue ahead. Each frame the player takes the latest decoded frame that is due
-// and hands it to its video image; it never waits for the decoder.
+// clock, which takes over from the sound's last time. With a fixed step (automation, tests) the
+// frame clock always, so that every frame moves the time by exactly one step. After preparing or a
+// seek either clock starts at the first picture's time once that picture is shown and the decoder
+// is a full queue ahead; sound that starts later than the picture waits until the clock reaches
+// it. Each frame the player takes the latest decoded frame that is due and hands it to its video
+// image; it never waits for the decoder.
 //
 // Events are raised on the main thread, in the player's update: prepared, end of clip (once per
-// playthrough), error (a clip that cannot be opened or read to its end; playback stops).
+// playthrough), error (a clip that cannot be opened or read to its end, or that has shown no
+// picture after five seconds of playing; playback stops).
 //
 // While the application is in the background (a minimised window) nothing plays: playing pauses
 // where it is and goes on from there on the return, and a Play asked for meanwhile waits for it.
@@ -55,7 +58,8 @@ public:
     bool IsPlaying() const { return playing; }
     double Time() const { return time; }
     void SetTime(double seconds);
-    // The clip's length in seconds; 0 until prepared.
+    // The clip's length in seconds (stated by the clip, or else found from its tracks); 0 until
+    // prepared.
     double Length() const { return info.length; }
     int Width() const { return info.width; }
     int Height() const { return info.height; }
@@ -73,8 +77,9 @@ private:
     void Advance();
     void ShowDueFrame();
     void CheckEnd();
-    void StartSound();
+    void StartSoundWhenDue();
     void StopSound();
+    void Fail(const std::string& message);
     void OnApplicationPause(bool paused);
 
     std::optional<VideoClip> clip;
@@ -92,6 +97,8 @@ private:
     bool failed = false;
     bool frameShownSinceSeek = false;
     bool clockRunning = false;  // false from preparing or a seek until enough is decoded
+    bool soundOn = false;       // the stream plays on the audio source
+    double secondsWithoutPicture = 0;  // played since preparing or a seek with nothing shown
     bool playOnReturn = false;  // playing, or asked to play, when the application left the foreground
     HandlerId pauseHandler = 0;
 };
