@@ -83,7 +83,7 @@ TEST_F(MasterDataStartTest, BundlePathWaitsForTheManagerThenInstallsAndLoadsTheS
     EXPECT_FALSE(AssetbundleManager::OnFailedDownload);
 }
 
-TEST_F(MasterDataStartTest, BundlePathFailureShowsTheBoxAndKeepsTheOldFile) {
+TEST_F(MasterDataStartTest, BundlePathFailureShowsTheRestartBoxAndKeepsTheOldFile) {
     MasterDataLoader::useAssetbundle = true;
     const std::string old = SongsDatabase(1);
     WriteFile(LocalFile(), old);
@@ -99,7 +99,7 @@ TEST_F(MasterDataStartTest, BundlePathFailureShowsTheBoxAndKeepsTheOldFile) {
 
         EXPECT_EQ(boxesShown, 1);
         EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("DNS_FAILURE"));
-        EXPECT_FALSE(MessageBoxPopup::onClickYes);
+        EXPECT_TRUE(MessageBoxPopup::onClickYes) << "nothing is loaded: the confirmation restarts";
         EXPECT_FALSE(MasterDataLoader::IsLoaded);
         EXPECT_EQ(Md5::OfFile(LocalFile()).ValueOr(""), Md5::OfText(old));
         SceneObject::Destroy(&loader.Object());
