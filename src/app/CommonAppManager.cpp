@@ -7,6 +7,7 @@
 #include "app/ConfigPlayerPrefs.h"
 #include "app/GlobalStateData.h"
 #include "app/SessionExpiry.h"
+#include "bundles/AssetBundleManagerInitializer.h"
 #include "bundles/AssetbundleManager.h"
 #include "engine/core/Camera.h"
 #include "engine/core/FindObjects.h"
@@ -63,6 +64,14 @@ void ShowRestartBox(const char* key) {
 }
 
 bool IsSuccess(const std::string& errCode) { return ParseErrCode(errCode) == ErrCode::NONE; }
+
+// The bundle manager reports its initialization once a run. A restart that followed a failed
+// master-data update finds it ready, so its report is not coming again: the update starts here.
+void UpdateMasterDataAgain() {
+    if (MasterDataLoader::IsLoaded) return;
+    if (auto* initializer = FindObjectOfType<AssetBundleManagerInitializer>(IncludeInactive::Yes))
+        initializer->Initialize(true);
+}
 }  // namespace
 
 void CommonAppManager::OnCreate() {
@@ -184,7 +193,10 @@ void CommonAppManager::VerSionCheck(const std::string& errCode, const std::strin
         return;
     }
     if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
-    if (!AssetbundleManager::IsReady()) AssetbundleManager::Initialize();
+    if (!AssetbundleManager::IsReady())
+        AssetbundleManager::Initialize();
+    else
+        UpdateMasterDataAgain();
     TakeLoginIdentifier(phase);
     WebServerManager& server = WebServerManager::Instance();
     server.loginEnd.Add(this, &CommonAppManager::LoginEnd);
