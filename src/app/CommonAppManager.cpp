@@ -20,6 +20,7 @@
 #include "engine/platform/Utf8.h"
 #include "engine/widgets/Canvas.h"
 #include "launcher/UrlSchemeManager.h"
+#include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterDataLoader.h"
 #include "net/WebRequestManager.h"
@@ -64,6 +65,14 @@ void ShowRestartBox(const char* key) {
 }
 
 bool IsSuccess(const std::string& errCode) { return ParseErrCode(errCode) == ErrCode::NONE; }
+
+// The bundle manager reports its initialization once a run. A restart that followed a failed
+// master-data update finds it ready, so its report is not coming again: the update starts here.
+void UpdateMasterDataAgain() {
+    if (MasterDataLoader::IsLoaded) return;
+    if (auto* initializer = FindObjectOfType<AssetBundleManagerInitializer>(IncludeInactive::Yes))
+        initializer->Initialize(true);
+}
 }  // namespace
 
 void CommonAppManager::OnCreate() {
@@ -185,7 +194,10 @@ void CommonAppManager::VerSionCheck(const std::string& errCode, const std::strin
         return;
     }
     if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
-    if (!AssetbundleManager::IsReady()) AssetbundleManager::Initialize();
+    if (!AssetbundleManager::IsReady())
+        AssetbundleManager::Initialize();
+    else
+        UpdateMasterDataAgain();
     TakeLoginIdentifier(phase);
     WebServerManager& server = WebServerManager::Instance();
     server.loginEnd.Add(this, &CommonAppManager::LoginEnd);

@@ -67,8 +67,8 @@ Task CommonIntroManager::PreLoadResources() {
     while (!AssetbundleManager::IsDone()) {
         const float count = static_cast<float>(AssetbundleManager::DownloadMaxCount());
         if (count > 0)
-            SetFill(AssetbundleManager::Progress() / count +
-                    static_cast<float>(AssetbundleManager::DownloadIndex() - 1) / count);
+            GrowFill(AssetbundleManager::Progress() / count +
+                     static_cast<float>(AssetbundleManager::DownloadIndex() - 1) / count);
         co_await NextFrame();
     }
     co_await NextFrame();
@@ -110,6 +110,12 @@ void CommonIntroManager::VideoPlayerEnd() {
 
 void CommonIntroManager::SetFill(float amount) {
     if (Image* bar = loadingBar.Get()) bar->SetFillAmount(amount);
+}
+
+// An entry's progress starts again when it moves from its transfer to opening the bundle: the bar
+// keeps what it has shown, so a family never sees it step back.
+void CommonIntroManager::GrowFill(float amount) {
+    if (Image* bar = loadingBar.Get(); bar && amount > bar->fillAmount) bar->SetFillAmount(amount);
 }
 
 void CommonIntroManager::Describe(nlohmann::ordered_json& out) const {

@@ -54,6 +54,8 @@ private:
     int videoEndsReported = 0;
 
     void SetFill(float amount);
+    // Sets the fill only when it is more than the bar shows.
+    void GrowFill(float amount);
     static void ShowFailureAndRestart(const std::string& key);
     static void OnPreloadFailed();
 };

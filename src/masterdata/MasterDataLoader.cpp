@@ -1,10 +1,12 @@
 #include "masterdata/MasterDataLoader.h"
 
 #include "bundles/AssetbundleManager.h"
+#include "common/ApplicationRestart.h"
 #include "bundles/AssetbundleSettings.h"
 #include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
+#include "engine/storage/AtomicFile.h"
 #include "engine/storage/Md5.h"
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterDataHashList.h"
@@ -31,14 +33,6 @@ HttpOptions TransferOptions() {
     return options;
 }
 
-// 32 lower-case hexadecimal digits: the only form a digest of ours can take.
-bool IsMd5Text(const std::string& text) {
-    if (text.size() != 32) return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
 fs::path StagingPath(const fs::path& path) {
     fs::path staging = path;
     staging += StagingSuffix;
@@ -53,6 +47,10 @@ bool Exists(const fs::path& path) {
 void RemoveQuietly(const fs::path& path) {
     std::error_code error;
     fs::remove(path, error);
+}
+
+void RestartApplication() {
+    ApplicationRestart::Request();
 }
 }  // namespace
 
@@ -87,9 +85,9 @@ Task MasterDataLoader::LoadWebServer(std::string phase) {
     }
     const std::string fileName = MasterData::DatabaseFileName(phase);
     const std::string base = settings->MasterDataDownloadUri();
-    // What a run that ended in the middle of a check left behind is never going to be used.
-    RemoveQuietly(StagingPath(path.Value()));
+    RemoveLeftovers(path.Value());
 
+    Outcome update;
     MasterDataHashList hashList;
     {
         HttpOptions options = TransferOptions();
@@ -101,54 +99,89 @@ Task MasterDataLoader::LoadWebServer(std::string phase) {
             for (const std::string& warning : hashList.Warnings()) Log::Warning("{}: {}", HashListName, warning);
         } else {
             Log::Error("{}: {}", HashListName, request->Error());
-            ShowNetworkFailure();
+            update.trouble = Trouble::Network;
         }
     }
 
-    if (const auto listed = hashList.Find(fileName); listed && CalculateMD5FromFile(path.Value()) != *listed)
-        co_await UpdateDatabaseFile(base + "/" + fileName, path.Value(), *listed);
-
-    if (!Exists(path.Value())) {
-        Log::Warning("not found MasterData : {}", path.Value().string());
-        co_return;
+    if (const auto listed = hashList.Find(fileName)) {
+        // A listed text that is not an MD5 text can never match the file it names, so the file
+        // would be refused after its transfer: it is not fetched at all.
+        const auto digest = AsMd5Text(*listed);
+        if (!digest) {
+            Log::Error("{} lists \"{}\" for {}, which is not an MD5 text", HashListName, *listed, fileName);
+            update.trouble = Trouble::Network;
+        } else if (CalculateMD5FromFile(path.Value()) != *digest) {
+            co_await UpdateDatabaseFile(base + "/" + fileName, path.Value(), *digest, update);
+        }
     }
-    const Status loaded = MasterData().Load(phase);
-    if (loaded)
+
+    if (update.loaded)
         IsLoaded = true;
     else
-        Log::Error("{}", loaded.Error());
+        LoadLocalFile(phase, path.Value(), update.trouble);
+    ShowFailure(update.trouble);
 }
 
-Task MasterDataLoader::UpdateDatabaseFile(std::string url, fs::path path, std::string digest) {
-    // A listed digest that is not an MD5 text can never match the file it names, so the file
-    // would be refused after its transfer: it is not fetched at all.
-    if (!IsMd5Text(digest)) {
-        Log::Error("{} lists \"{}\" for {}, which is not an MD5 text", HashListName, digest, path.filename().string());
-        ShowNetworkFailure();
-        co_return;
-    }
+Task MasterDataLoader::UpdateDatabaseFile(std::string url, fs::path path, std::string digest, Outcome& update) {
     const fs::path staging = StagingPath(path);
     auto request = HttpClient::Instance().Download(url, staging, TransferOptions());
     co_await Until([&request] { return request->IsDone(); });
     if (!request->Succeeded()) {
         Log::Error("{}: {}", url, request->Error());
         RemoveQuietly(staging);
-        ShowNetworkFailure();
+        update.trouble = Trouble::Network;
         co_return;
     }
     const auto received = Md5::OfFile(staging);
     if (!received || received.Value() != digest) {
         Log::Error("{}: the file received has the digest {}, the list says {}", url, received.ValueOr(received.Error()), digest);
         RemoveQuietly(staging);
-        ShowNetworkFailure();
+        update.trouble = Trouble::Network;
         co_return;
     }
-    // No database is open here: the tables are loaded only after this step.
+    // The listed digest only says the file arrived as published: whether it loads is tried before
+    // it may replace a file that does. No database is open here: this is the start's first load.
+    if (const Status loads = MasterData::LoadFile(staging); !loads) {
+        Log::Error("{}: the new master database does not load ({}); it is deleted and the old one kept", url, loads.Error());
+        RemoveQuietly(staging);
+        update.trouble = Trouble::Refused;
+        co_return;
+    }
     if (const Status replaced = FileSystem::ReplaceDurably(staging, path); !replaced) {
         Log::Error("cannot put the new master database in place: {}", replaced.Error());
         RemoveQuietly(staging);
-        ShowNetworkFailure();
+        update.trouble = Trouble::Network;
+        co_return;
     }
+    update.loaded = true;
+}
+
+// What a run that ended in the middle left behind is never going to be used: the file being
+// checked, and the temporary files of a transfer or an install that was killed before its end.
+void MasterDataLoader::RemoveLeftovers(const fs::path& path) {
+    const fs::path staging = StagingPath(path);
+    RemoveQuietly(staging);
+    const int removed = AtomicFile::RemoveLeftovers(staging) + AtomicFile::RemoveLeftovers(path);
+    if (removed > 0) Log::Info("removed {} unfinished master-data file(s) of an earlier run", removed);
+}
+
+// A local file that does not load would be used as it is at every start (its digest may well be
+// the listed one): it is deleted, so the next start fetches the database afresh.
+void MasterDataLoader::LoadLocalFile(std::string_view phase, const fs::path& path, Trouble& trouble) {
+    if (!Exists(path)) {
+        Log::Warning("not found MasterData : {}", path.string());
+        // Nothing to go on with even though nothing failed (the list does not name the file).
+        if (trouble == Trouble::None) trouble = Trouble::Network;
+        return;
+    }
+    const Status loaded = MasterData().Load(phase);
+    if (loaded) {
+        IsLoaded = true;
+        return;
+    }
+    Log::Error("{}; the file is deleted", loaded.Error());
+    RemoveQuietly(path);
+    if (trouble != Trouble::Refused) trouble = Trouble::Unloadable;
 }
 
 Task MasterDataLoader::LoadAssetBundle(std::string phase) {
@@ -164,14 +197,16 @@ Task MasterDataLoader::LoadAssetBundle(std::string phase) {
         *ended = true;
         if (!success) {
             Log::Error("MasterData assetbundle downlading is failed with {}.", AssetbundleManager::ErrorMessage());
-            ShowNetworkFailure();
+            ShowFailure(Trouble::Network);
             return;
         }
         const Status loaded = MasterData().LoadAssetbundle(phase);
-        if (loaded)
+        if (loaded) {
             IsLoaded = true;
-        else
-            Log::Error("{}", loaded.Error());
+            return;
+        }
+        Log::Error("{}", loaded.Error());
+        ShowFailure(Trouble::Unloadable);
     });
     co_await Until([&ended] { return *ended; });
 }
@@ -186,8 +221,31 @@ std::string MasterDataLoader::CalculateMD5FromFile(const fs::path& path) {
     return std::move(digest).Value();
 }
 
-void MasterDataLoader::ShowNetworkFailure() {
-    MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"), Action());
+std::optional<std::string> MasterDataLoader::AsMd5Text(std::string_view text) {
+    if (text.size() != 32) return std::nullopt;
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    }
+    return lower;
+}
+
+// With tables loaded the start goes on and the box only tells; without, its confirmation restarts.
+// A refused new file restarts either way: the next start fetches what the server publishes then.
+void MasterDataLoader::ShowFailure(Trouble trouble) {
+    const char* key = nullptr;
+    bool restart = !IsLoaded;
+    switch (trouble) {
+        case Trouble::None: return;
+        case Trouble::Network: key = "DNS_FAILURE"; break;
+        case Trouble::Refused:
+            key = IsLoaded ? "MASTERDATA_KEPT" : "MASTERDATA_DAMAGED";
+            restart = true;
+            break;
+        case Trouble::Unloadable: key = "MASTERDATA_DAMAGED"; break;
+    }
+    MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText(key), restart ? Action(&RestartApplication) : Action());
 }
 
 void MasterDataLoader::Describe(nlohmann::ordered_json& out) const {

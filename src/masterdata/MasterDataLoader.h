@@ -2,10 +2,12 @@
 // Brings the master database of the server phase up to date and loads its tables; lives on its own
 // object, which survives every scene change. Two paths:
 // - web (the normal one): the server's digest list says whether the local file is current; a new
-//   file is downloaded beside it, checked against the listed digest and only then renamed over it;
+//   file is downloaded beside it, checked against the listed digest, opened and loaded, and only
+//   then renamed over it (a file that does not load is deleted and the old one kept);
 // - bundle: the database arrives in the "MasterData" bundle and is installed from there.
-// Either way a failure shows the network-failure box (confirming only closes it) and the start
-// goes on with whatever local file there is. Main thread only.
+// Either way a failure shows a box and the start goes on with whatever local file loads. When no
+// database could be loaded the box's confirmation restarts the application, so the next start
+// tries again instead of waiting for good; a refused new file restarts too. Main thread only.
 
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
@@ -14,7 +16,9 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class MasterDataLoader : public Component {
 public:
@@ -41,13 +45,30 @@ public:
     // The MD5 text of the file; empty when there is no file (or it cannot be read, which a
     // download then replaces like a different file).
     static std::string CalculateMD5FromFile(const std::filesystem::path& path);
+    // The digest in the one form compared: lower-case; none for a text that is not 32 hex digits
+    // (either case).
+    static std::optional<std::string> AsMd5Text(std::string_view text);
 
     void Describe(nlohmann::ordered_json& out) const override;
 
 private:
+    // What went wrong on the way, in the order of what the box says.
+    enum class Trouble {
+        None,
+        Network,     // a request failed, or what arrived is not what the list names
+        Refused,     // the new file arrived whole but does not load; the old one stays
+        Unloadable,  // the local file does not load
+    };
+    struct Outcome {
+        Trouble trouble = Trouble::None;
+        bool loaded = false;  // the new file's tables are in memory already
+    };
+
     Task Synchronise(std::string phase);
-    static Task UpdateDatabaseFile(std::string url, std::filesystem::path path, std::string digest);
-    static void ShowNetworkFailure();
+    static Task UpdateDatabaseFile(std::string url, std::filesystem::path path, std::string digest, Outcome& update);
+    static void RemoveLeftovers(const std::filesystem::path& path);
+    static void LoadLocalFile(std::string_view phase, const std::filesystem::path& path, Trouble& trouble);
+    static void ShowFailure(Trouble trouble);
 
     bool running = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/MessageBoxPopup.h"
 
+#include "engine/core/FindObjects.h"
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -8,7 +10,17 @@
 #include "engine/widgets/Text.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+
+namespace {
+// The load of the box asked for last, while the scene manager still holds it (it lets go once the
+// scene is loaded, or when every request is dropped).
+std::weak_ptr<SceneOperation>& PendingLoad() {
+    static std::weak_ptr<SceneOperation> pending;
+    return pending;
+}
+}  // namespace
 
 void MessageBoxPopup::ShowMessageBox(const std::string& text, Action yes) { ShowMessageBox(text, false, std::move(yes), nullptr); }
 
@@ -17,12 +29,21 @@ void MessageBoxPopup::ShowMessageBox(const std::string& text, Action yes, Action
 }
 
 void MessageBoxPopup::ShowMessageBox(const std::string& text, bool multiButton, Action yes, Action no) {
+    const bool leadsNowhere = !yes && !no;
+    if (leadsNowhere && (onClickYes || onClickNo) && IsOutstanding()) {
+        Log::Warning("message box \"{}\" not shown: the box before it carries an action and is still open", text);
+        return;
+    }
     message = text;
     isMultiButton = multiButton;
     onClickYes = std::move(yes);
     onClickNo = std::move(no);
     sidesAtRandom = std::exchange(nextSidesAtRandom, false);
-    SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
+    PendingLoad() = SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
+}
+
+bool MessageBoxPopup::IsOutstanding() {
+    return !PendingLoad().expired() || !FindObjectsOfType<MessageBoxPopup>().empty();
 }
 
 void MessageBoxPopup::SidesAtRandomForNextBox() { nextSidesAtRandom = true; }

@@ -3,6 +3,9 @@
 // shows and what its buttons run is handed over in static fields, then its scene is loaded on top
 // of the current one; a later request replaces the text and callbacks of an earlier one, even one
 // not shown yet. The fields are not cleared after use.
+// One exception keeps a way on: a box whose buttons run nothing never replaces a box that is still
+// on its way or on the screen and carries an action (a restart, say); the later request is dropped
+// with a log line, so the family still meets the box that leads somewhere.
 
 #include "common/Action.h"
 #include "engine/core/Component.h"
@@ -40,6 +43,8 @@ public:
     // The next box shown (and only that one) puts its two buttons on sides drawn at random, so a
     // question that must not be answered by habit has no side to remember.
     static void SidesAtRandomForNextBox();
+    // A box has been asked for and not yet answered: its scene is still to load, or it is shown.
+    static bool IsOutstanding();
 
     void OnStart() override;
     void OnClickYesButton();

@@ -53,6 +53,7 @@ struct Served {
     std::vector<std::string> dependencies;
     bool inManifest = true;
     bool hold = false;  // GET waits until the test releases held answers
+    std::size_t heldAfter = 0;  // with hold: bytes sent at once before the trickle
     bool silent = false;  // every request is taken and never answered
 };
 
@@ -284,8 +285,10 @@ private:
         if (served.hold && request.method == "GET") {
             // A held answer trickles one byte every 100 ms until released, so the client's stall
             // limit never fires however slowly a loaded machine runs the rest of the test.
+            const std::size_t heldAfter = std::min(served.heldAfter, body->size() - 1);
             response.set_content_provider(body->size(), "application/octet-stream",
-                                          [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          [this, body, heldAfter](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                              if (offset < heldAfter) return sink.write(body->data() + offset, heldAfter - offset);
                                               if (!released && !stopping && offset + 1 < body->size()) {
                                                   std::this_thread::sleep_for(100ms);
                                                   return sink.write(body->data() + offset, 1);

@@ -154,15 +154,25 @@ private:
 
 enum class Local { None, Old };
 enum class After { None, Old, New };
+// The box at the end: none; one that only closes; one whose confirmation restarts.
+enum class Box { None, Closes, Restarts };
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
     const std::string oldMd5 = Md5::OfText(oldDatabase);
     const std::string newMd5 = Md5::OfText(newDatabase);
-    std::string upperMd5 = newMd5;
-    for (char& c : upperMd5) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Published whole and as listed, but two songs share one key: it does not load.
+    const std::string damaged = ReadFile(MakeDatabase("damaged.sqlite", std::string(masterSchema) +
+                                                      "INSERT INTO songs VALUES ('', 1, '', '2024-01-01', 'A', 'S', 's', 3, NULL);"
+                                                      "INSERT INTO songs VALUES ('', 1, '', '2024-01-01', 'B', 'T', 't', 3, NULL);"));
     const std::string line = "master_data_dev.bytes\t" + newMd5 + "\n";
     const std::string otherPhases = "master_data_prod.bytes\t" + oldMd5 + "\nmaster_data_beta.bytes\t" + oldMd5 + "\n";
     const std::string overCap = line + std::string(MasterDataLoader::HashListMaxBytes, '#');
+    const std::string network = "DNS_FAILURE", kept = "MASTERDATA_KEPT", unusable = "MASTERDATA_DAMAGED";
 
     struct Case {
         const char* name;
@@ -170,42 +180,60 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
         Published database;
         Local local;
         After after;
-        int boxes;
+        Box box;
         int databaseRequests;
+        std::string text = "DNS_FAILURE";
     };
     const Published database{newDatabase};
     const Case cases[] = {
-        {"first start online", Published{otherPhases + line}, database, Local::None, After::New, 0, 1},
-        {"a changed file replaces the old one", Published{line}, database, Local::Old, After::New, 0, 1},
+        {"first start online", Published{otherPhases + line}, database, Local::None, After::New, Box::None, 1},
+        {"a changed file replaces the old one", Published{line}, database, Local::Old, After::New, Box::None, 1},
         {"an equal digest downloads nothing", Published{"master_data_dev.bytes\t" + oldMd5 + "\n"}, database, Local::Old,
-         After::Old, 0, 0},
+         After::Old, Box::None, 0},
         {"further fields are ignored", Published{"master_data_dev.bytes\t" + newMd5 + "\tsize\t9\n"}, database,
-         Local::Old, After::New, 0, 1},
+         Local::Old, After::New, Box::None, 1},
         {"CR LF line ends", Published{"master_data_prod.bytes\t" + oldMd5 + "\r\n" + "master_data_dev.bytes\t" + newMd5 +
                                       "\r\n"},
-         database, Local::Old, After::New, 0, 1},
+         database, Local::Old, After::New, Box::None, 1},
         {"a name listed twice keeps its first entry",
-         Published{line + "master_data_dev.bytes\t" + oldMd5 + "\n"}, database, Local::Old, After::New, 0, 1},
-        {"hash list not published, local file", std::nullopt, database, Local::Old, After::Old, 1, 0},
-        {"hash list not published, first start", std::nullopt, database, Local::None, After::None, 1, 0},
-        {"hash list 404", Published{line, Serve::NotFound}, database, Local::Old, After::Old, 1, 0},
-        {"hash list stalls", Published{line, Serve::Silent}, database, Local::Old, After::Old, 1, 0},
-        {"hash list over the cap", Published{overCap}, database, Local::Old, After::Old, 1, 0},
-        {"hash list without the file", Published{otherPhases}, database, Local::Old, After::Old, 0, 0},
-        {"hash list without the file, first start", Published{otherPhases}, database, Local::None, After::None, 0, 0},
-        {"a line without TAB is ignored", Published{"master_data_dev.bytes\n"}, database, Local::Old, After::Old, 0, 0},
-        {"an empty hash list", Published{""}, database, Local::Old, After::Old, 0, 0},
-        {"upper-case digits never match and are not fetched", Published{"master_data_dev.bytes\t" + upperMd5 + "\n"},
-         database, Local::Old, After::Old, 1, 0},
-        {"database 404", Published{line}, Published{newDatabase, Serve::NotFound}, Local::Old, After::Old, 1, 1},
+         Published{line + "master_data_dev.bytes\t" + oldMd5 + "\n"}, database, Local::Old, After::New, Box::None, 1},
+        {"hash list not published, local file", std::nullopt, database, Local::Old, After::Old, Box::Closes, 0},
+        {"hash list not published, first start", std::nullopt, database, Local::None, After::None, Box::Restarts, 0},
+        {"hash list 404", Published{line, Serve::NotFound}, database, Local::Old, After::Old, Box::Closes, 0},
+        {"hash list stalls", Published{line, Serve::Silent}, database, Local::Old, After::Old, Box::Closes, 0},
+        {"hash list over the cap", Published{overCap}, database, Local::Old, After::Old, Box::Closes, 0},
+        {"hash list without the file", Published{otherPhases}, database, Local::Old, After::Old, Box::None, 0},
+        {"hash list without the file, first start", Published{otherPhases}, database, Local::None, After::None,
+         Box::Restarts, 0},
+        {"a line without TAB is ignored", Published{"master_data_dev.bytes\n"}, database, Local::Old, After::Old,
+         Box::None, 0},
+        {"an empty hash list", Published{""}, database, Local::Old, After::Old, Box::None, 0},
+        {"an upper-case digest of a new file fetches it", Published{"master_data_dev.bytes\t" + Upper(newMd5) + "\n"},
+         database, Local::None, After::New, Box::None, 1},
+        {"an upper-case digest of the local file fetches nothing",
+         Published{"master_data_dev.bytes\t" + Upper(oldMd5) + "\n"}, database, Local::Old, After::Old, Box::None, 0},
+        {"a listed text that is no digest is not fetched", Published{"master_data_dev.bytes\t" + newMd5 + "0\n"},
+         database, Local::Old, After::Old, Box::Closes, 0},
+        {"a listed text that is no digest, first start",
+         Published{"master_data_dev.bytes\t" + newMd5.substr(0, 31) + "g\n"}, database, Local::None, After::None,
+         Box::Restarts, 0},
+        {"database 404", Published{line}, Published{newDatabase, Serve::NotFound}, Local::Old, After::Old, Box::Closes, 1},
         {"database 404, first start", Published{line}, Published{newDatabase, Serve::NotFound}, Local::None, After::None,
-         1, 1},
-        {"database cut short", Published{line}, Published{newDatabase, Serve::Short}, Local::Old, After::Old, 1, 1},
-        {"database stalls", Published{line}, Published{newDatabase, Serve::Silent}, Local::Old, After::Old, 1, 1},
+         Box::Restarts, 1},
+        {"database cut short", Published{line}, Published{newDatabase, Serve::Short}, Local::Old, After::Old, Box::Closes,
+         1},
+        {"database stalls", Published{line}, Published{newDatabase, Serve::Silent}, Local::Old, After::Old, Box::Closes,
+         1},
         {"database with another digest", Published{"master_data_dev.bytes\t" + Md5::OfText("other") + "\n"}, database,
-         Local::Old, After::Old, 1, 1},
+         Local::Old, After::Old, Box::Closes, 1},
         {"database with another digest, first start", Published{"master_data_dev.bytes\t" + Md5::OfText("x") + "\n"},
-         database, Local::None, After::None, 1, 1},
+         database, Local::None, After::None, Box::Restarts, 1},
+        {"a database that does not load keeps the old one",
+         Published{"master_data_dev.bytes\t" + Md5::OfText(damaged) + "\n"}, Published{damaged}, Local::Old, After::Old,
+         Box::Restarts, 1, kept},
+        {"a database that does not load, first start",
+         Published{"master_data_dev.bytes\t" + Md5::OfText(damaged) + "\n"}, Published{damaged}, Local::None,
+         After::None, Box::Restarts, 1, unusable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,23 +249,30 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
         Publish("master_data_dev.bytes", c.database);
         const int requestsBefore = Requests("master_data_dev.bytes");
         if (c.local == Local::Old) WriteFile("data/master_data_dev.bytes", oldDatabase);
+        // Left by runs that ended while checking, or were killed in a transfer or an install.
         WriteFile("data/master_data_dev.bytes.download", "left by a run that ended while checking");
+        WriteFile("data/master_data_dev.bytes.download.tmp-Ab12Cd", "half a transfer");
+        WriteFile("data/master_data_dev.bytes.tmp-x9Y8z7", "half an install");
+        WriteFile("data/song_a_0123.tmp-Ab12Cd", "someone else's");
 
         Synchronise();
         ++generation;
 
-        EXPECT_EQ(boxes, c.boxes);
-        if (c.boxes > 0) {
-            EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("DNS_FAILURE"));
-            EXPECT_FALSE(MessageBoxPopup::onClickYes) << "confirming only closes the box";
+        EXPECT_EQ(boxes, c.box == Box::None ? 0 : 1);
+        if (c.box != Box::None) {
+            EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText(c.text));
+            EXPECT_EQ(static_cast<bool>(MessageBoxPopup::onClickYes), c.box == Box::Restarts)
+                << "the box restarts exactly when the start cannot go on with what it has, or refused a new file";
         }
         EXPECT_EQ(Requests("master_data_dev.bytes") - requestsBefore, c.databaseRequests);
         EXPECT_FALSE(fs::exists(StagingFile()));
+        EXPECT_FALSE(fs::exists(folder / "data" / "master_data_dev.bytes.download.tmp-Ab12Cd"));
+        EXPECT_FALSE(fs::exists(folder / "data" / "master_data_dev.bytes.tmp-x9Y8z7"));
+        EXPECT_TRUE(fs::exists(folder / "data" / "song_a_0123.tmp-Ab12Cd")) << "not a master-data file";
         switch (c.after) {
             case After::None:
                 EXPECT_FALSE(fs::exists(LocalFile()));
                 EXPECT_FALSE(MasterDataLoader::IsLoaded);
-                EXPECT_EQ(MasterTableSongs::GetDic(), nullptr);
                 break;
             case After::Old:
             case After::New:
@@ -246,6 +281,7 @@ TEST_F(MasterDataLoaderTest, WebPathEndsInTheBoxAndTheFileTheStartGoesOnWith) {
                 EXPECT_TRUE(MasterDataLoader::IsLoaded);
                 EXPECT_NE(MasterTableSongs::GetInfo(isNew ? 2 : 1), nullptr);
                 EXPECT_EQ(MasterTableSongs::GetInfo(isNew ? 1 : 2), nullptr);
+                EXPECT_EQ(MasterTableSongs::GetInfo(3), nullptr) << "nothing of a refused file";
                 break;
         }
     }
@@ -267,6 +303,7 @@ TEST_F(MasterDataLoaderTest, OfflineStartShowsTheBoxAndGoesOnWithTheLocalFile) {
         if (hasLocalFile) WriteFile("data/master_data_dev.bytes", oldDatabase);
         Synchronise();
         EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(static_cast<bool>(MessageBoxPopup::onClickYes), !hasLocalFile) << "nothing to go on with: restart";
         EXPECT_EQ(MasterDataLoader::IsLoaded, hasLocalFile);
         EXPECT_EQ(MasterTableSongs::GetInfo(1) != nullptr, hasLocalFile);
     }
@@ -281,14 +318,18 @@ TEST_F(MasterDataLoaderTest, NoSettingsResourceLoadsNothingAndAsksNothing) {
     EXPECT_FALSE(MasterDataLoader::IsLoaded);
 }
 
-TEST_F(MasterDataLoaderTest, ALocalFileThatIsNoDatabaseLeavesTheTablesUnloaded) {
+// Its digest may be the listed one, so it would be used as it is at every start: it goes, and the
+// box's confirmation restarts into a start that fetches the database afresh.
+TEST_F(MasterDataLoaderTest, ALocalFileThatIsNoDatabaseIsDeletedAndTheBoxRestarts) {
     Publish("master_data_hash.txt", {"master_data_dev.bytes\t" + Md5::OfText("not a database") + "\n"});
     WriteFile("data/master_data_dev.bytes", "not a database");
     Synchronise();
     EXPECT_EQ(Requests("master_data_dev.bytes"), 0);
-    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("MASTERDATA_DAMAGED"));
+    EXPECT_TRUE(MessageBoxPopup::onClickYes);
     EXPECT_FALSE(MasterDataLoader::IsLoaded);
-    EXPECT_EQ(ReadFile(LocalFile()), "not a database") << "left as it was";
+    EXPECT_FALSE(fs::exists(LocalFile()));
 }
 
 // Two starts at once would write one file twice over: the second is refused while the first runs.

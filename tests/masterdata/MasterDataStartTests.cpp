@@ -83,7 +83,7 @@ TEST_F(MasterDataStartTest, BundlePathWaitsForTheManagerThenInstallsAndLoadsTheS
     EXPECT_FALSE(AssetbundleManager::OnFailedDownload);
 }
 
-TEST_F(MasterDataStartTest, BundlePathFailureShowsTheBoxAndKeepsTheOldFile) {
+TEST_F(MasterDataStartTest, BundlePathFailureShowsTheRestartBoxAndKeepsTheOldFile) {
     MasterDataLoader::useAssetbundle = true;
     const std::string old = SongsDatabase(1);
     WriteFile(LocalFile(), old);
@@ -99,7 +99,7 @@ TEST_F(MasterDataStartTest, BundlePathFailureShowsTheBoxAndKeepsTheOldFile) {
 
         EXPECT_EQ(boxesShown, 1);
         EXPECT_EQ(MessageBoxPopup::message, CommonExtension::ToLocalizedText("DNS_FAILURE"));
-        EXPECT_FALSE(MessageBoxPopup::onClickYes);
+        EXPECT_TRUE(MessageBoxPopup::onClickYes) << "nothing is loaded: the confirmation restarts";
         EXPECT_FALSE(MasterDataLoader::IsLoaded);
         EXPECT_EQ(Md5::OfFile(LocalFile()).ValueOr(""), Md5::OfText(old));
         SceneObject::Destroy(&loader.Object());
@@ -156,6 +156,46 @@ TEST_F(MasterDataStartTest, BundleManagerInitializationInTheNormalStartLoadsTheT
     EXPECT_EQ(FindObjectsOfType<MasterDataLoader>().size(), 1u);
     EXPECT_EQ(Requests("GET", "master_data_hash.txt"), 1);
     EXPECT_EQ(Requests("GET", "master_data_dev.bytes"), 1);
+    WebRequestManager::defaultPhase = BuildSettings::DefaultPhase;
+    WebRequestManager::defaultUrls = savedUrls;
+}
+
+
+// A first start whose database could not be had ends in a box that restarts; the restart finds the
+// bundle manager ready (it reports its initialization once a run) and must still try the master
+// data again, or the intro would wait for good.
+TEST_F(MasterDataStartTest, ARestartAfterAStartWithoutMasterDataTriesAgain) {
+    const std::string database = SongsDatabase(42);
+    PublishManifest();
+    ServeFile("master_data_hash.txt", "master_data_dev.bytes\t" + Md5::OfText("not this one") + "\n");
+    ServeFile("master_data_dev.bytes", database);
+    WriteFile(root / "resources" / "AssetbundleSettings.json",
+              R"({"settingsInfos": [{"TargetPlatform": 13, "DownloadUri": ")" + BundleUri() +
+                  R"(", "ManifestName": "Linux"}], "masterDataDownloadUri": ")" + BundleUri() + R"("})");
+    Resources::SetBuiltInFolder(root / "resources");
+    Preferences::CloseInstance();
+    WebRequestManager::defaultPhase = "dev";
+    auto answers = ProtocolServer::GoodAnswers();
+    answers[ProtocolMessages::VersionCheckReq].body = R"({"msgType":1102,"errCode":0,"phase":"dev"})";
+    ProtocolServer family(answers);
+    const auto savedUrls = WebRequestManager::defaultUrls;
+    WebRequestManager::defaultUrls = family.Urls();
+
+    RegisterScenes({});
+    SceneManager::Register(MessageBoxPopup::SceneName, [this](Scene&) { ++boxesShown; });
+    SceneManager::LoadScene("AppManagerScene", LoadSceneMode::Single);
+    ASSERT_TRUE(RunUntil([this] { return boxesShown > 0; }));
+    ASSERT_TRUE(RunUntil([] { return FindObjectsOfType<MasterDataLoader>().size() == 1 &&
+                                     !FindObjectsOfType<MasterDataLoader>()[0]->IsRunning(); }));
+    EXPECT_FALSE(MasterDataLoader::IsLoaded);
+    ASSERT_TRUE(MessageBoxPopup::onClickYes) << "the box restarts";
+
+    ServeFile("master_data_hash.txt", "master_data_dev.bytes\t" + Md5::OfText(database) + "\n");
+    MessageBoxPopup::onClickYes();
+    ASSERT_TRUE(RunUntil([] { return MasterDataLoader::IsLoaded; }));
+    EXPECT_NE(MasterTableSongs::GetInfo(42), nullptr);
+    EXPECT_EQ(Requests("GET", "master_data_hash.txt"), 2);
+    EXPECT_EQ(Requests("GET", "Linux"), 1) << "the bundle manager is not initialized twice";
     WebRequestManager::defaultPhase = BuildSettings::DefaultPhase;
     WebRequestManager::defaultUrls = savedUrls;
 }

@@ -31,8 +31,10 @@
 
 #include "bundles/BundleFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 // Stands in for the favourites store: the intro must put exactly one on the manager's object.
@@ -354,6 +356,30 @@ TEST_F(IntroTest, TheBarFollowsTheEntryBeingFetched) {
     ASSERT_TRUE(RunUntil([] { return Active(tap); }));
     EXPECT_EQ(Fill(), 1);
     for (const char* name : {"song_a", "song_b", "song_c"}) EXPECT_TRUE(AssetbundleManager::IsLoadedBundle(name)) << name;
+}
+
+// An entry's progress starts again when its transfer ends and the bundle is opened: the bar, near
+// full at the end of the transfer, does not step back to half.
+TEST_F(IntroTest, TheBarOnlyGrows) {
+    const std::string bundle = SongBundle("song_a", 1 << 20);
+    Served held(bundle);
+    held.hold = true;
+    held.heldAfter = bundle.size() - 64;
+    Serve("song_a", std::move(held));
+    StartApplication();
+    IntroManager::_instance->preloadResourceNames = {"song_a"};
+    SetEveryFlag();
+    ASSERT_TRUE(RunUntil([] { return Fill() > 0.9f; }));
+    released = true;
+    std::vector<float> fills{Fill()};
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!Active(tap) && std::chrono::steady_clock::now() < deadline) {
+        Engine::RunFrame();
+        fills.push_back(Fill());
+    }
+    ASSERT_TRUE(Active(tap));
+    for (std::size_t i = 1; i < fills.size(); ++i) ASSERT_GE(fills[i], fills[i - 1]) << "frame " << i;
+    EXPECT_EQ(fills.back(), 1);
 }
 
 TEST_F(IntroTest, AnEmptyPreloadFillsTheBarOneFrameOn) {

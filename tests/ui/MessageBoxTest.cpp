@@ -12,6 +12,23 @@ const std::string oneRow = "MessagePopup/Panel/OneButtonGroup";
 const std::string twoRow = "MessagePopup/Panel/TwoButtonGroup";
 
 float PanelHeight() { return RectTransform::RectOf(*AutomationServer::FindByPath("MessagePopup/Panel")).height; }
+
+// Presses where the button is: with copies of the box one over another, the top one takes it.
+void PressOnScreen(const std::string& path) {
+    const Rect rect = RectTransform::RectOf(*AutomationServer::FindByPath(path));
+    Input::PointerDown(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    Input::PointerUp(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    Engine::RunFrames(2);
+}
+
+// The label of the box on top (copies load in order; the last is drawn last).
+std::string TopText() {
+    std::string text;
+    for (Scene* scene : SceneManager::AllScenes())
+        if (scene->IsLoaded() && scene->Name() == MessageBoxPopup::SceneName)
+            text = scene->Roots().back()->Find("Panel/MessageText")->GetComponent<Text>()->text;
+    return text;
+}
 }  // namespace
 
 TEST_F(PopupTest, OneButtonBoxConfirmsAfterHidingItself) {
@@ -104,6 +121,44 @@ TEST_F(PopupTest, TheLastRequestBeforeTheBoxShowsWins) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(last, 1);
     EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0) << "the copies are one box: all of them go";
+}
+
+// A box that leads somewhere (a restart) is not replaced by a later one that leads nowhere, whether
+// the later one comes before the first is shown or while it is; one confirmation runs the action
+// once. A box that leads nowhere still gives way to one that leads somewhere, and once the first is
+// answered the next box shows as usual.
+TEST_F(PopupTest, ABoxThatLeadsNowhereNeverReplacesOneThatCarriesAnAction) {
+    struct Case {
+        const char* name;
+        bool firstCarriesAction;
+        bool laterWhileShown;  // false: in the same frame, before the first box is shown
+        const char* shown;
+    } cases[] = {
+        {"asked before the box shows", true, false, "Restart"},
+        {"asked while the box is shown", true, true, "Restart"},
+        {"a box without action gives way", false, false, "Later"},
+        {"a box without action gives way while shown", false, true, "Later"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int restarts = 0;
+        MessageBoxPopup::ShowMessageBox("Restart", c.firstCarriesAction ? Action([&] { ++restarts; }) : Action());
+        if (c.laterWhileShown) {
+            ASSERT_TRUE(WaitActive(oneRow));
+        }
+        MessageBoxPopup::ShowMessageBox("Later", c.firstCarriesAction ? Action() : Action([&] { ++restarts; }));
+        Engine::RunFrames(2);
+        ASSERT_TRUE(WaitActive(oneRow));
+        EXPECT_EQ(TopText(), c.shown);
+        PressOnScreen(oneRow + "/YesButton");
+        EXPECT_EQ(restarts, 1);
+        EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+    }
+    // Answered: the next box is shown, even one that leads nowhere.
+    MessageBoxPopup::ShowMessageBox("Closes only", nullptr);
+    ASSERT_TRUE(WaitActive(oneRow));
+    EXPECT_EQ(AutomationServer::FindByPath("MessagePopup/Panel/MessageText")->GetComponent<Text>()->text, "Closes only");
 }
 
 TEST_F(PopupTest, PanelGrowsByWholeLinesOfTextLengthBytes) {

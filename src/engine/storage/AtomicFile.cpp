@@ -47,6 +47,13 @@ Result<AtomicFile> AtomicFile::Resume(const std::filesystem::path& target) {
     return AtomicFile(target, std::move(file).Value(), size.Value());
 }
 
+int AtomicFile::RemoveLeftovers(const std::filesystem::path& target) {
+    int removed = 0;
+    std::error_code error;
+    for (const fs::path& leftover : TemporariesOf(target)) removed += fs::remove(leftover, error) ? 1 : 0;
+    return removed;
+}
+
 AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target(std::move(other.target)),
       file(std::move(other.file)),

@@ -27,6 +27,9 @@ public:
     // Continues the longest temporary file an earlier writer kept for `target` (removing any
     // other temporary file of it), or starts a new one when there is none.
     static Result<AtomicFile> Resume(const std::filesystem::path& target);
+    // Removes every temporary file of `target` that is lying about (a writer killed before its
+    // commit leaves its file behind); the number removed.
+    static int RemoveLeftovers(const std::filesystem::path& target);
 
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&& other) noexcept;
