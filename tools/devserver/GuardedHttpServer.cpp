@@ -98,8 +98,8 @@ private:
     std::size_t matched = 0;
 };
 
-// A worker per connection, started when no idle one is left, up to a cap; beyond it connections
-// wait for a free worker.
+// A worker per connection, started when the idle ones are all spoken for, up to a cap; beyond it
+// connections wait for a free worker.
 class ConnectionWorkers : public httplib::TaskQueue {
 public:
     explicit ConnectionWorkers(std::size_t maxWorkers) : cap(maxWorkers) {}
@@ -107,7 +107,9 @@ public:
     void enqueue(std::function<void()> job) override {
         std::lock_guard lock(mutex);
         jobs.push_back(std::move(job));
-        if (idle == 0 && workers.size() < cap) workers.emplace_back([this] { Work(); });
+        // An idle worker stays counted until it wakes, and each waiting job will take one of them:
+        // a burst that comes before they wake needs new workers, or it queues behind a slow client.
+        if (jobs.size() > idle && workers.size() < cap) workers.emplace_back([this] { Work(); });
         else ready.notify_one();
     }
     void shutdown() override {
