@@ -307,3 +307,32 @@ TEST(DevServerRateTest, APacedFileTakesTheTimeItsRateGivesAndArrivesWhole) {
     ASSERT_FALSE(arrivals.empty());
     EXPECT_GE(arrivals.back(), std::chrono::milliseconds(180));
 }
+
+// A resumed download (a Range request) is paced from its own first byte: the bytes before the
+// range were sent in an earlier request, so they take none of this one's time. Here the range
+// would be due after more than a quarter of an hour if the file's start counted.
+TEST(DevServerRateTest, ARangeIsPacedFromItsFirstByte) {
+    const fs::path root = fs::temp_directory_path() / "songs-devserver-range-rate";
+    fs::remove_all(root);
+    std::string bytes(4u << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(root / "bundle", bytes);
+    DevServer server;
+    server.SetFileRate(4u << 10);
+    ASSERT_TRUE(server.RegisterFileRoutes(root));
+    auto bound = server.Bind(0);
+    ASSERT_TRUE(bound) << bound.Error();
+    std::thread serving([&server] { server.Run(); });
+    httplib::Client client("127.0.0.1", bound.Value());
+    client.set_read_timeout(5);  // the 2 KiB asked for take half a second at this rate
+
+    const std::size_t from = bytes.size() - (2u << 10);
+    auto range = client.Get("/bundle", {{"Range", "bytes=" + std::to_string(from) + "-"}});
+    server.Stop();
+    serving.join();
+    fs::remove_all(root);
+
+    ASSERT_TRUE(range) << "the range did not arrive within the time limit";
+    EXPECT_EQ(range->status, 206);
+    EXPECT_TRUE(range->body == bytes.substr(from)) << "the range holds other bytes than the file's end";
+}

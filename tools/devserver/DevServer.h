@@ -58,6 +58,9 @@ public:
     httplib::Server& Http();
 
 private:
+    // Sleeps until `due`; false when the server stops first.
+    bool WaitUntil(std::chrono::steady_clock::time_point due) const;
+
     std::unique_ptr<GuardedHttpServer> server;
     std::atomic<bool> running{false};  // Run is between its start and its end
     std::atomic<bool> stopped{false};
