@@ -12,8 +12,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <optional>
+#include <string>
 
 namespace {
 using Json = nlohmann::ordered_json;

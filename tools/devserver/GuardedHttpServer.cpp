@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
-#include <limits>
-#include <string>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -145,10 +145,11 @@ private:
     std::string answerLine;
 };
 
-// Ends a connection without losing the last answer: closing a socket with unread bytes from the
-// client resets the connection, and a reset can make the client drop the answer before reading it.
-// So the server stops sending, and reads and drops what still arrives, for a short while.
-void CloseGently(socket_t sock) {
+// Ends a connection whose client may still be sending (the rest of a refused body) without losing
+// the answer: closing a socket with unread bytes resets the connection, and a reset can make the
+// client drop the answer before reading it. So the server stops sending, and reads and drops what
+// still arrives, for a short while.
+void CloseLingering(socket_t sock) {
     ::shutdown(sock, SHUT_WR);
     const auto until = Clock::now() + std::chrono::seconds(1);
     char sink[16384];
@@ -231,15 +232,22 @@ std::size_t GuardedHttpServer::BodyBudget() const {
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     bool served = true;
-    for (std::size_t left = keep_alive_max_count_; left > 0 && served && WaitForRequest(sock); --left) {
+    bool answerEndsIt = false;
+    for (std::size_t left = keep_alive_max_count_; left > 0 && served && !answerEndsIt && WaitForRequest(sock); --left) {
         DeadlineStream stream(sock, Clock::now() + headerDeadline.load(),
                               std::chrono::seconds(read_timeout_sec_) + std::chrono::microseconds(read_timeout_usec_),
                               std::chrono::seconds(write_timeout_sec_) + std::chrono::microseconds(write_timeout_usec_),
                               BodyBudget());
         bool closed = false;
         const bool last = left == 1 || svr_sock_ == INVALID_SOCKET;
-        served = process_request(stream, last, closed, nullptr) && !closed && !stream.MustClose();
+        served = process_request(stream, last, closed, nullptr) && !closed;
+        answerEndsIt = stream.MustClose();
     }
-    CloseGently(sock);
+    if (answerEndsIt) {
+        CloseLingering(sock);
+    } else {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
     return served;
 }
