@@ -297,6 +297,30 @@ TEST_F(BundleTest, SizesBeyondTheFileAreRefusedBeforeAnythingIsAllocated) {
     }
 }
 
+// A stored entry's data is its size: two sizes that differ mean a damaged directory, whether the
+// entry is read into memory or played in place.
+TEST_F(BundleTest, AStoredEntryWhoseTwoSizesDifferIsRefusedAsDamaged) {
+    const std::string data = video.substr(0, 1000);
+    struct Case {
+        const char* label;
+        std::uint64_t size;
+        std::uint64_t compressed;
+    };
+    const Case cases[] = {{"claims less than it holds", 400, 1000}, {"claims more than it holds, within the file", 1050, 1000}};
+    for (const Case& c : cases) {
+        for (const char* name : {"clip.mp4", "clip.txt"}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + name);
+            fs::path path = folder / "sizes";
+            WriteFile(path, HandMadeZip({{.name = name, .data = data, .size = c.size, .compressed = c.compressed}}));
+            auto opened = Bundle::Open(path);
+            ASSERT_TRUE(opened) << opened.Error();
+            std::string error = std::string_view(name).ends_with(".mp4") ? opened.Value()->LoadVideoClip("clip").Error()
+                                                                       : opened.Value()->LoadTextAsset("clip").Error();
+            EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+        }
+    }
+}
+
 TEST(Xxh3Test, MatchesXxhsumAndHashesIncrementally) {
     EXPECT_EQ(Xxh3::Hex(""), "99aa06d3014798d86001c324468d497f");  // xxhsum -H2 of an empty file
     EXPECT_EQ(Xxh3::Hex("abc"), "06b05ab6733a618578af5f94892f3950");

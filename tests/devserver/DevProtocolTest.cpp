@@ -8,7 +8,16 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <functional>
+#include <sstream>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -230,6 +239,88 @@ TEST_F(DevProtocolTest, AnswersBadBodiesWithAnHttpStatus) {
     auto withCharset = Post(R"({"msgType":1101})", "/", "application/json; charset=utf-8");
     ASSERT_TRUE(withCharset);
     EXPECT_EQ(withCharset->status, 200);
+}
+
+namespace {
+struct EarlyAnswer {
+    std::string statusLine;  // empty when nothing came
+    std::uint64_t bodyBytesSent = 0;
+    bool closedAfterIt = false;  // the server ended the connection instead of reading on
+};
+
+// Sends `head` and then body bytes without end (each piece framed by `frame`), until the server
+// answers or closes, or `most` bytes have gone out; then reads the answer.
+EarlyAnswer SendUnendingBody(int port, const std::string& head, const std::function<std::string(std::string_view)>& frame,
+                             std::uint64_t most) {
+    EarlyAnswer result;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return result;
+    }
+    const std::string piece = frame(std::string(16u << 10, 'v'));
+    bool sending = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size());
+    while (sending && result.bodyBytesSent < most) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::poll(&readable, 1, 0) != 0) break;  // an answer, or the end
+        sending = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(piece.size());
+        if (sending) result.bodyBytesSent += piece.size();
+    }
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(got));
+    result.closedAfterIt = errno != EAGAIN && errno != EWOULDBLOCK;  // not the receive time-out
+    result.statusLine = answer.substr(0, answer.find("\r\n"));
+    ::close(fd);
+    return result;
+}
+
+std::string Chunked(std::string_view bytes) {
+    std::ostringstream hex;
+    hex << std::hex << bytes.size();
+    return hex.str() + "\r\n" + std::string(bytes) + "\r\n";
+}
+std::string Unframed(std::string_view bytes) { return std::string(bytes); }
+}  // namespace
+
+// A body is counted as it arrives and refused once it passes the cap, however it is framed and
+// wherever it is sent (413 from the protocol, 400 from a route that takes no body); the server then
+// closes the connection rather than read the rest as requests.
+TEST_F(DevProtocolTest, RefusesAnOverlongBodyWhileItArrives) {
+    const std::uint64_t most = 64u << 20;  // the server must answer long before this much is sent
+    const std::string json = "Content-Type: application/json\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        std::function<std::string(std::string_view)> frame;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {"chunked", "POST / HTTP/1.1\r\nHost: x\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n", Chunked, "HTTP/1.1 413"},
+        {"one chunk of 1 GiB", "POST /beta HTTP/1.1\r\nHost: x\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n40000000\r\n",
+         Unframed, "HTTP/1.1 413"},
+        {"no length, up to the end", "POST / HTTP/1.1\r\nHost: x\r\n" + json + "\r\n", Unframed, "HTTP/1.1 413"},
+        {"declared over the cap", "POST / HTTP/1.1\r\nHost: x\r\n" + json + "Content-Length: 1073741824\r\n\r\n", Unframed,
+         "HTTP/1.1 413"},
+        {"chunked to another path", "POST /gamma HTTP/1.1\r\nHost: x\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n",
+         Chunked, "HTTP/1.1 400"},
+        {"chunked PUT", "PUT / HTTP/1.1\r\nHost: x\r\n" + json + "Transfer-Encoding: chunked\r\n\r\n", Chunked, "HTTP/1.1 400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EarlyAnswer answer = SendUnendingBody(port, c.head, c.frame, most);
+        EXPECT_EQ(answer.statusLine.substr(0, 12), c.status) << answer.statusLine;
+        EXPECT_LT(answer.bodyBytesSent, most) << "the server read on past its cap";
+        EXPECT_TRUE(answer.closedAfterIt);
+    }
+    EXPECT_EQ(Call({{"msgType", 1101}})["errCode"], 0);  // and it still answers
 }
 
 TEST_F(DevProtocolTest, AnswersTheSameOnEveryPhasePathAndStillServesFiles) {

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string_view>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -155,6 +158,106 @@ TEST_F(DevServerTest, SlowHeadersAreCutAtTheDeadlineAndOthersAreServedMeanwhile)
     EXPECT_EQ(cut, static_cast<int>(slowCount));
 }
 
+namespace {
+// A connection that has sent a request line and keeps sending a header line every 100 ms from its
+// own thread, never ending its headers, until it is dropped.
+class HalfOpenConnection {
+public:
+    // Starts connecting without waiting, so that many connections reach the server at once.
+    explicit HalfOpenConnection(int port) : fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        started = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS;
+    }
+    // Waits for the connection, then sends the request line and starts trickling.
+    void Trickle() {
+        pollfd writable{fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = started && ::poll(&writable, 1, 5000) == 1 &&
+                    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0 &&
+                    Send("GET /Desktop/twinkle HTTP/1.1\r\n");
+        if (connected) trickle = std::thread([this] {
+            std::unique_lock lock(mutex);
+            while (!stop.wait_for(lock, std::chrono::milliseconds(100), [this] { return dropping; }))
+                if (!Send("X-Slow: 1\r\n")) closedByServer = true;
+        });
+    }
+    ~HalfOpenConnection() {
+        {
+            std::lock_guard lock(mutex);
+            dropping = true;
+        }
+        stop.notify_all();
+        if (trickle.joinable()) trickle.join();
+        ::close(fd);
+    }
+    bool Connected() const { return connected; }
+    // True while the server has neither answered nor closed the connection.
+    bool StillOpen() {
+        std::lock_guard lock(mutex);
+        pollfd readable{fd, POLLIN, 0};
+        return !closedByServer && ::poll(&readable, 1, 0) == 0;
+    }
+
+private:
+    bool Send(std::string_view line) { return ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size()); }
+
+    int fd;
+    bool started = false;
+    bool connected = false;
+    bool closedByServer = false;
+    bool dropping = false;
+    std::mutex mutex;
+    std::condition_variable stop;
+    std::thread trickle;
+};
+}  // namespace
+
+// A burst of slow connections right after a served request (when a worker is idle) must each get a
+// worker of their own instead of queueing behind that one worker, where a later request would wait
+// for the whole header deadline.
+TEST(DevServerBurstTest, AGetIsAnsweredWhileABurstOfHalfOpenConnectionsTrickles) {
+    const fs::path root = fs::temp_directory_path() / "songs-devserver-burst";
+    fs::remove_all(root);
+    WriteFile(root / "master_data_hash.txt", "master_data_dev.bytes\t0123\n");
+    DevServer server;
+    server.SetHeaderDeadline(std::chrono::seconds(60));
+    ASSERT_TRUE(server.RegisterFileRoutes(root));
+    auto bound = server.Bind(0);
+    ASSERT_TRUE(bound) << bound.Error();
+    std::thread serving([&server] { server.Run(); });
+    httplib::Client client("127.0.0.1", bound.Value());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);  // far below the header deadline: a queued request fails here
+
+    auto first = client.Get("/master_data_hash.txt");
+    // In groups of four, which arrive together (more would overflow the listening queue); after each
+    // group the request that ends it leaves its worker idle again for the next group.
+    std::vector<std::unique_ptr<HalfOpenConnection>> slow;
+    int answered = 0;
+    for (int group = 0; group < 5; ++group) {
+        for (int i = 0; i < 4; ++i) slow.push_back(std::make_unique<HalfOpenConnection>(bound.Value()));
+        for (auto it = slow.end() - 4; it != slow.end(); ++it) (*it)->Trickle();
+        auto get = client.Get("/master_data_hash.txt");
+        if (!get || get->body != "master_data_dev.bytes\t0123\n") break;
+        ++answered;
+    }
+    int stillOpen = 0;
+    for (auto& connection : slow) stillOpen += connection->Connected() && connection->StillOpen() ? 1 : 0;
+    slow.clear();
+    server.Stop();
+    serving.join();
+    fs::remove_all(root);
+
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 200);
+    EXPECT_EQ(answered, 5) << "a request waited behind the half-open connections";
+    EXPECT_EQ(stillOpen, 20) << "the slow connections were meant to be trickling all along";
+}
+
 TEST(DevServerResolveTest, MapsRequestPathsInsideTheRootOnly) {
     fs::path root = fs::temp_directory_path() / "songs-devserver-resolve";
     fs::remove_all(root);
@@ -203,4 +306,33 @@ TEST(DevServerRateTest, APacedFileTakesTheTimeItsRateGivesAndArrivesWhole) {
     EXPECT_GE(arrivals.size(), 4u);
     ASSERT_FALSE(arrivals.empty());
     EXPECT_GE(arrivals.back(), std::chrono::milliseconds(180));
+}
+
+// A resumed download (a Range request) is paced from its own first byte: the bytes before the
+// range were sent in an earlier request, so they take none of this one's time. Here the range
+// would be due after more than a quarter of an hour if the file's start counted.
+TEST(DevServerRateTest, ARangeIsPacedFromItsFirstByte) {
+    const fs::path root = fs::temp_directory_path() / "songs-devserver-range-rate";
+    fs::remove_all(root);
+    std::string bytes(4u << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    WriteFile(root / "bundle", bytes);
+    DevServer server;
+    server.SetFileRate(4u << 10);
+    ASSERT_TRUE(server.RegisterFileRoutes(root));
+    auto bound = server.Bind(0);
+    ASSERT_TRUE(bound) << bound.Error();
+    std::thread serving([&server] { server.Run(); });
+    httplib::Client client("127.0.0.1", bound.Value());
+    client.set_read_timeout(5);  // the 2 KiB asked for take half a second at this rate
+
+    const std::size_t from = bytes.size() - (2u << 10);
+    auto range = client.Get("/bundle", {{"Range", "bytes=" + std::to_string(from) + "-"}});
+    server.Stop();
+    serving.join();
+    fs::remove_all(root);
+
+    ASSERT_TRUE(range) << "the range did not arrive within the time limit";
+    EXPECT_EQ(range->status, 206);
+    EXPECT_TRUE(range->body == bytes.substr(from)) << "the range holds other bytes than the file's end";
 }

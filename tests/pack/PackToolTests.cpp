@@ -7,10 +7,12 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -27,6 +29,12 @@ struct ToolRun {
     std::string out;
     std::string err;
 };
+
+std::string Octal(fs::perms mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -155,6 +163,36 @@ TEST_F(PackToolTest, BuildsEveryOutputAndInspectShowsWhatTheApplicationLoads) {
     fs::last_write_time(database, old);
     ASSERT_EQ(Pack({"build", catalogue.string(), "--resources", resources.string()}).exitCode, 0);
     EXPECT_EQ(fs::last_write_time(database), old);
+}
+
+// A web server runs as its own user: everything the tool writes is readable by all and every
+// folder it makes can be entered by all, whatever umask the tool was started with, also when a run
+// finds a file unchanged that an earlier run left owner-only.
+TEST_F(PackToolTest, EveryOutputIsReadableByAllWhateverTheUmask) {
+    auto catalogue = WriteCatalogue(goodSongs);
+    fs::path resources = folder / "resources", publish = folder / "publish";
+    const mode_t previous = ::umask(077);
+    ToolRun build = Pack({"build", catalogue.string(), "--resources", resources.string(), "--publish", (publish / "masterdata").string()});
+    ToolRun bundles = Pack({"bundles", catalogue.string(), "--resources", resources.string(), "--publish", (publish / "bundles").string()});
+    fs::permissions(publish / "masterdata" / "master_data_hash.txt", fs::perms::owner_read | fs::perms::owner_write);
+    ToolRun again = Pack({"build", catalogue.string(), "--resources", resources.string(), "--publish", (publish / "masterdata").string()});
+    ::umask(previous);
+    ASSERT_EQ(build.exitCode, 0) << build.err;
+    ASSERT_EQ(bundles.exitCode, 0) << bundles.err;
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+
+    constexpr fs::perms file = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms folderMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+    std::size_t files = 0;
+    for (const fs::path& top : {resources, publish}) {
+        EXPECT_EQ(Octal(fs::status(top).permissions()), Octal(folderMode)) << top;
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            EXPECT_EQ(Octal(entry.status().permissions()), Octal(entry.is_directory() ? folderMode : file)) << entry.path();
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+    }
+    EXPECT_GE(files, 12u);  // the databases twice, the hash list, the table, the atlas, a video, bundles
 }
 
 TEST_F(PackToolTest, InspectNamesTheCauseOfEveryBadDatabase) {

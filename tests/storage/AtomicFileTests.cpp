@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -102,4 +104,28 @@ TEST(AtomicFile, KeptTemporaryIsResumedByTheNextWriter) {
     auto none = AtomicFile::Resume(folder / "new");  // nothing to continue: a new temporary file
     ASSERT_TRUE(none.IsOk()) << none.Error();
     EXPECT_EQ(none->Size(), 0u);
+}
+
+// A private file (settings, accounts) stays the owner's; a file meant for others to read, such as
+// a published one, is readable by all, whatever the process's umask lets new files have.
+TEST(AtomicFile, ReplacementsHaveTheModeAskedForAndArePrivateByDefault) {
+    namespace fs = std::filesystem;
+    constexpr fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+    constexpr fs::perms readableByAll = privateFile | fs::perms::group_read | fs::perms::others_read;
+    TempFolder folder;
+    std::ofstream(folder / "old") << "the old file's mode is not kept";
+    fs::permissions(folder / "old", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    const mode_t previous = ::umask(077);
+    Status privateWrite = WriteFileAtomically(folder / "settings", std::string_view("private"));
+    Status publicWrite = WriteFileAtomically(folder / "published", std::string_view("public"), FileSystem::ReadableByAll);
+    Status replaced = WriteFileAtomically(folder / "old", std::string_view("new"));
+    auto streamed = AtomicFile::Open(folder / "streamed", FileSystem::ReadableByAll);
+    Status committed = streamed ? streamed->Commit() : streamed.TakeFailure();
+    ::umask(previous);
+
+    ASSERT_TRUE(privateWrite.IsOk() && publicWrite.IsOk() && replaced.IsOk() && committed.IsOk());
+    EXPECT_EQ(fs::status(folder / "settings").permissions(), privateFile);
+    EXPECT_EQ(fs::status(folder / "published").permissions(), readableByAll);
+    EXPECT_EQ(fs::status(folder / "old").permissions(), privateFile);
+    EXPECT_EQ(fs::status(folder / "streamed").permissions(), readableByAll);
 }

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -231,14 +233,34 @@ DevProtocol::Reply DevProtocol::Dispatch(std::string_view body) {
     return {200, answer.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json"};
 }
 
+DevProtocol::Reply DevProtocol::AnswerPost(const httplib::Request& request, const httplib::ContentReader& reader) {
+    if (!IsJsonContentType(request.get_header_value("Content-Type")))
+        return TextReply(415, "the body must be sent as application/json");
+    if (request.has_header("Content-Length") &&
+        request.get_header_value<std::uint64_t>("Content-Length") > static_cast<std::uint64_t>(options.maxBodyBytes))
+        return TextReply(413, "the body is over the server's cap");
+    // Counted as it arrives, whatever its framing: a chunked body declares no length to refuse.
+    std::string body;
+    bool overCap = false;
+    bool whole = reader([&](const char* data, std::size_t length) {
+        overCap = length > options.maxBodyBytes - body.size();
+        if (!overCap) body.append(data, length);
+        return !overCap;
+    });
+    if (overCap) return TextReply(413, "the body is over the server's cap");
+    if (!whole) return TextReply(400, "the body did not arrive whole");
+    return Answer(body);
+}
+
 void DevProtocol::Register(httplib::Server& server) {
-    // Server-wide, but only these routes take a body: httplib answers 413 before reading past it.
+    // Server-wide, and applied by the server to bodies of any framing (see GuardedHttpServer).
     server.set_payload_max_length(options.maxBodyBytes);
-    server.Post(R"(/(alpha|beta|prod)?)", [this](const httplib::Request& request, httplib::Response& response) {
-        Reply reply = IsJsonContentType(request.get_header_value("Content-Type"))
-                          ? Answer(request.body)
-                          : TextReply(415, "the body must be sent as application/json");
+    server.Post(R"(/(alpha|beta|prod)?)", [this](const httplib::Request& request, httplib::Response& response,
+                                                 const httplib::ContentReader& reader) {
+        Reply reply = AnswerPost(request, reader);
         response.status = reply.status;
         response.set_content(reply.body, reply.contentType.c_str());
+        // A refused body may be partly unread: the connection ends instead of reading it as a request.
+        if (reply.status != 200) response.set_header("Connection", "close");
     });
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 
 namespace httplib {
+class ContentReader;
+struct Request;
 class Server;
 }
 
@@ -40,6 +42,8 @@ public:
     void Register(httplib::Server& server);
 
 private:
+    // Reads a POSTed body up to the cap (refusing the rest unread) and answers it.
+    Reply AnswerPost(const httplib::Request& request, const httplib::ContentReader& reader);
     Reply Dispatch(std::string_view body);
 
     AccountStore& store;

@@ -20,6 +20,11 @@ bool IsInside(const std::filesystem::path& root, const std::filesystem::path& pa
     return rootEnd == root.end();
 }
 
+std::chrono::steady_clock::duration TimeToSend(std::size_t bytes, std::size_t bytesPerSecond) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / static_cast<double>(bytesPerSecond)));
+}
+
 std::string ContentTypeOf(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     if (extension == ".json") return "application/json";
@@ -60,7 +65,7 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
         return Fail("cannot serve " + root.string() + ": not a folder");
     // httplib answers HEAD through the GET handlers and leaves the body out.
     const std::size_t rate = fileRate;
-    server->Get(R"(/.*)", [canonicalRoot, rate](const httplib::Request& request, httplib::Response& response) {
+    server->Get(R"(/.*)", [this, canonicalRoot, rate](const httplib::Request& request, httplib::Response& response) {
         auto file = Resolve(canonicalRoot, request.path);
         if (!file) {
             response.status = 404;
@@ -75,25 +80,35 @@ Status DevServer::RegisterFileRoutes(const std::filesystem::path& root) {
             response.set_content("not found\n", "text/plain");
             return;
         }
-        // Paced, a file goes out in twentieths of a second's worth, each when its time has come.
+        // Paced, a file goes out in twentieths of a second's worth, each when its time has come:
+        // counted from this answer's first byte, so a range (a resumed download) is paced like a
+        // file of its own length.
         const std::size_t chunkBytes = rate > 0 ? std::clamp<std::size_t>(rate / 20, 1, ChunkBytes) : ChunkBytes;
         response.set_content_provider(
             static_cast<std::size_t>(size), ContentTypeOf(*file),
-            [stream, rate, buffer = std::make_shared<std::vector<char>>(chunkBytes),
+            [this, stream, rate, buffer = std::make_shared<std::vector<char>>(chunkBytes), sent = std::make_shared<std::size_t>(0),
              start = std::chrono::steady_clock::now()](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (rate > 0) {
-                    const double due = static_cast<double>(offset) / static_cast<double>(rate);
-                    std::this_thread::sleep_until(start + std::chrono::duration<double>(due));
-                }
+                if (rate > 0 && !WaitUntil(start + TimeToSend(*sent, rate))) return false;  // stopping: end it short
                 if (static_cast<std::size_t>(stream->tellg()) != offset) stream->seekg(static_cast<std::streamoff>(offset));
                 std::size_t wanted = std::min(length, buffer->size());
                 stream->read(buffer->data(), static_cast<std::streamsize>(wanted));
                 std::size_t got = static_cast<std::size_t>(stream->gcount());
                 if (got == 0) return false;  // the file shrank under us: end the response short
+                *sent += got;
                 return sink.write(buffer->data(), got);
             });
     });
     return {};
+}
+
+bool DevServer::WaitUntil(std::chrono::steady_clock::time_point due) const {
+    // In slices, so that a stop does not wait for a slow paced download.
+    while (!stopped) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= due) return true;
+        std::this_thread::sleep_until(std::min(due, now + std::chrono::milliseconds(100)));
+    }
+    return false;
 }
 
 Result<int> DevServer::Bind(int port) {

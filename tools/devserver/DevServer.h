@@ -34,8 +34,8 @@ public:
     // inside too); 404 for anything else, including every path that would leave the folder.
     Status RegisterFileRoutes(const std::filesystem::path& root);
     // Serves each file at most this many bytes a second (0, the default: as fast as the client
-    // reads), so that a download's progress can be watched on the loopback. Call before
-    // RegisterFileRoutes.
+    // reads), so that a download's progress can be watched on the loopback; a range is paced
+    // from its own first byte. Call before RegisterFileRoutes.
     void SetFileRate(std::size_t bytesPerSecond) { fileRate = bytesPerSecond; }
     // The protocol endpoints, answered by `protocol` (which must outlive the serving).
     void RegisterProtocolRoutes(DevProtocol& protocol);
@@ -58,6 +58,9 @@ public:
     httplib::Server& Http();
 
 private:
+    // Sleeps until `due`; false when the server stops first.
+    bool WaitUntil(std::chrono::steady_clock::time_point due) const;
+
     std::unique_ptr<GuardedHttpServer> server;
     std::atomic<bool> running{false};  // Run is between its start and its end
     std::atomic<bool> stopped{false};

@@ -1,5 +1,6 @@
 #include "BundlePublisher.h"
 
+#include "PackWriter.h"
 #include "ProgressBar.h"
 #include "engine/assets/BundleWriter.h"
 #include "masterdata/MasterData.h"
@@ -54,11 +55,15 @@ Status Publish(const Catalogue& catalogue, const fs::path& resources, const fs::
     if (!sources) return sources.TakeFailure();
     ProgressBar progress("bundles", platforms.size());
     for (const auto& platform : platforms) {
-        std::error_code error;
-        fs::create_directories(bundlesFolder / platform, error);
-        if (error) return Fail(fmt::format("cannot create {}: {}", (bundlesFolder / platform).string(), error.message()));
+        if (Status made = PackWriter::MakeFolders(bundlesFolder / platform); !made) return made;
         auto manifest = PublishBundles(sources.Value(), bundlesFolder / platform, platform);
         if (!manifest) return manifest.TakeFailure();
+        // The zip library gives new bundles the umask's mode: published, they are for all to read.
+        std::error_code error;
+        for (fs::directory_iterator it(bundlesFolder / platform, error), end; !error && it != end; it.increment(error))
+            if (it->is_regular_file(error))
+                if (Status readable = PackWriter::MakeReadableByAll(it->path()); !readable) return readable;
+        if (error) return Fail(fmt::format("cannot list {}: {}", (bundlesFolder / platform).string(), error.message()));
         progress.Step(platform);
     }
     std::printf("songs-pack: %zu bundles for %zu platforms -> %s\n", sources.Value().size(), platforms.size(),

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +37,7 @@ const char* const schema =
     "CREATE TABLE ui_text (ui_text_mid TEXT NOT NULL, ko_kr TEXT, en_us TEXT, fr_fr TEXT, es_es TEXT, zh_cn TEXT);";
 
 Result<fs::path> TemporaryBeside(const fs::path& target) {
-    auto file = FileSystem::File::CreateTemporaryBeside(target);
+    auto file = FileSystem::File::CreateTemporaryBeside(target, FileSystem::ReadableByAll);
     if (!file) return file.TakeFailure();
     fs::path path = file->Path();
     if (Status closed = file->Close(); !closed) return closed.TakeFailure();
@@ -136,6 +137,31 @@ Result<bool> SameContents(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+Status MakeFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    fs::create_directories(folder, error);
+    if (error) return Fail(fmt::format("cannot create {}: {}", folder.string(), error.message()));
+    constexpr fs::perms enterable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& made : missing) {
+        fs::permissions(made, enterable, error);
+        if (error) return Fail(fmt::format("cannot open {} to all: {}", made.string(), error.message()));
+    }
+    return Status::Ok();
+}
+
+Status MakeReadableByAll(const fs::path& file) {
+    std::error_code error;
+    fs::permissions(file, FileSystem::ReadableByAll, error);
+    if (error) return Fail(fmt::format("cannot make {} readable by all: {}", file.string(), error.message()));
+    return Status::Ok();
+}
+
 Status ReplaceIfChanged(const fs::path& temporary, const fs::path& target) {
     auto same = SameContents(temporary, target);
     std::error_code error;
@@ -145,9 +171,11 @@ Status ReplaceIfChanged(const fs::path& temporary, const fs::path& target) {
     }
     if (same.Value()) {
         fs::remove(temporary, error);
-        return Status::Ok();
+        return MakeReadableByAll(target);  // an earlier run may have left it owner-only
     }
-    Status replaced = FileSystem::ReplaceDurably(temporary, target);
+    // Whatever wrote the temporary file (a copy keeps its source's mode), the result is for all.
+    Status replaced = MakeReadableByAll(temporary);
+    if (replaced) replaced = FileSystem::ReplaceDurably(temporary, target);
     if (!replaced) fs::remove(temporary, error);
     return replaced;
 }
@@ -157,16 +185,16 @@ Status WriteIfChanged(const fs::path& target, std::string_view bytes) {
     if (fs::exists(target, error) && fs::file_size(target, error) == bytes.size()) {
         std::ifstream in(target, std::ios::binary);
         std::string current((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (current == bytes) return Status::Ok();
+        if (current == bytes) return MakeReadableByAll(target);
     }
-    return WriteFileAtomically(target, bytes);
+    return WriteFileAtomically(target, bytes, FileSystem::ReadableByAll);
 }
 
 Status WriteMasterDatabase(const fs::path& target, const Catalogue& catalogue) {
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
+    if (Status made = MakeFolders(target.parent_path()); !made) return made;
     auto temporary = TemporaryBeside(target);
     if (!temporary) return Fail(fmt::format("{}: {}", target.string(), temporary.Error()));
+    std::error_code error;
     sqlite3* raw = nullptr;
     int code = sqlite3_open_v2(temporary->c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
@@ -185,8 +213,7 @@ Status WriteTextTable(const fs::path& target, const Catalogue& catalogue) {
         if (!entry.inTextTable) continue;
         text += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\n", entry.key, entry.ko_kr, entry.en_us, entry.fr_fr, entry.es_es, entry.zh_cn);
     }
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
+    if (Status made = MakeFolders(target.parent_path()); !made) return made;
     return WriteIfChanged(target, text);
 }
 
@@ -224,8 +251,8 @@ Status WriteThumbnailAtlas(const fs::path& folder, const Catalogue& catalogue) {
     }
     progress.Finish();
 
+    if (Status made = MakeFolders(folder); !made) return made;
     std::error_code error;
-    fs::create_directories(folder, error);
     fs::path target = folder / "thumbnailatlas.png";
     auto temporary = TemporaryBeside(target);
     if (!temporary) return temporary.TakeFailure();
@@ -244,10 +271,10 @@ Status CopyEmbeddedVideos(const fs::path& root, const Catalogue& catalogue) {
     for (const auto& song : catalogue.songs) {
         if (!song.embed) continue;
         fs::path target = root / *song.file_name / (*song.file_name + song.video.extension().string());
-        std::error_code error;
-        fs::create_directories(target.parent_path(), error);
+        if (Status made = MakeFolders(target.parent_path()); !made) return made;
         auto temporary = TemporaryBeside(target);
         if (!temporary) return temporary.TakeFailure();
+        std::error_code error;
         fs::copy_file(song.video, temporary.Value(), fs::copy_options::overwrite_existing, error);
         if (error) {
             fs::remove(temporary.Value(), error);

@@ -1,7 +1,9 @@
 #pragma once
 // What songs-pack writes. Every output goes to a temporary file in its folder first and replaces
 // the old file by rename; an output whose bytes did not change is left untouched (same time), so
-// the application sees equal digests and skips its copy.
+// the application sees equal digests and skips its copy. Everything is served to others (a web
+// server runs as its own user): files are readable by all (0644) and the folders the tool makes
+// can be entered by all (0755), whatever the umask.
 
 #include "Catalogue.h"
 
@@ -21,6 +23,10 @@ Status CopyEmbeddedVideos(const std::filesystem::path& root, const Catalogue& ca
 // master_data_hash.txt beside the databases: "<file name> TAB <md5>" per phase.
 Status WriteHashList(const std::filesystem::path& folder, const std::vector<std::string>& phases);
 
+// Creates `folder` with its missing parents, each made 0755.
+Status MakeFolders(const std::filesystem::path& folder);
+// Makes an existing file 0644.
+Status MakeReadableByAll(const std::filesystem::path& file);
 // Puts `temporary` in place of `target` unless both hold the same bytes (then drops it).
 Status ReplaceIfChanged(const std::filesystem::path& temporary, const std::filesystem::path& target);
 Status WriteIfChanged(const std::filesystem::path& target, std::string_view bytes);

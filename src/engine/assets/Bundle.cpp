@@ -335,7 +335,8 @@ Result<VideoClip> Bundle::LoadVideoClip(std::string_view name) const {
     const Entry* entry = Find(name, {"mp4", "m4v", "mov", "webm", "mkv"});
     if (!entry) return Fail(fmt::format("bundle {} has no video clip \"{}\"", file.string(), name));
     zip_stat_t facts;
-    if (zip_stat_index(archive, entry->index, 0, &facts) != 0)
+    constexpr zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
+    if (zip_stat_index(archive, entry->index, 0, &facts) != 0 || (facts.valid & needed) != needed)
         return Fail(fmt::format("cannot read entry \"{}\" of bundle {}", entry->entryName, file.string()));
     bool stored = (facts.valid & ZIP_STAT_COMP_METHOD) && facts.comp_method == ZIP_CM_STORE;
     bool plain = !(facts.valid & ZIP_STAT_ENCRYPTION_METHOD) || facts.encryption_method == ZIP_EM_NONE;
@@ -348,6 +349,10 @@ Result<VideoClip> Bundle::LoadVideoClip(std::string_view name) const {
     std::uint64_t fileSize = std::filesystem::file_size(file, error);
     if (error || !FitsIn(fileSize, offset.Value(), facts.size))
         return Fail(fmt::format("video \"{}\" lies outside bundle file {}", entry->entryName, file.string()));
+    // The player reads `size` bytes in place: with a stored size of its own that differs, one of
+    // the two is false and the range would end inside the entry or past it.
+    if (std::string impossible = ImpossibleSizes(facts, fileSize); !impossible.empty())
+        return Fail(fmt::format("video \"{}\" in bundle {} is damaged: {}", entry->entryName, file.string(), impossible));
     std::string assetName = std::filesystem::path(entry->entryName).stem().string();
     return VideoClip{assetName, file, offset.Value(), facts.size};
 }

@@ -40,14 +40,23 @@ FileSystem::File& FileSystem::File::operator=(File&& other) noexcept {
 
 FileSystem::File::~File() { (void)Close(); }
 
-Result<FileSystem::File> FileSystem::File::CreateTemporaryBeside(const std::filesystem::path& target) {
+Result<FileSystem::File> FileSystem::File::CreateTemporaryBeside(const std::filesystem::path& target,
+                                                                 std::filesystem::perms mode) {
     if (target.filename().empty()) return Fail("no file name in " + target.string());
     std::string pattern = (FolderOf(target) / (target.filename().string() + ".tmp-XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);  // always owner-only
     if (fd < 0) return Fail(Describe("cannot create a temporary file for", target, errno));
-    return File(fd, std::filesystem::path(name.data()));
+    File file(fd, std::filesystem::path(name.data()));
+    const auto bits = static_cast<mode_t>(mode & std::filesystem::perms::mask);
+    if (bits != (S_IRUSR | S_IWUSR) && ::fchmod(fd, bits) != 0) {
+        int error = errno;
+        (void)file.Close();
+        ::unlink(name.data());
+        return Fail(Describe("cannot set the mode of a temporary file for", target, error));
+    }
+    return file;
 }
 
 Result<FileSystem::File> FileSystem::File::OpenForAppend(const std::filesystem::path& path) {

@@ -12,6 +12,12 @@
 
 class FileSystem {
 public:
+    // Modes for new files: only the owner may read and write (the default), or everyone may read
+    // (files served to others, such as published content).
+    static constexpr std::filesystem::perms OwnerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    static constexpr std::filesystem::perms ReadableByAll =
+        OwnerOnly | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+
     // A file open for writing, closed when destroyed. Move-only.
     class File {
     public:
@@ -23,8 +29,10 @@ public:
         ~File();
 
         // Creates a new, uniquely named file in the folder of `target` (same file system, so a
-        // later rename over `target` is atomic). Its name starts with the target's name.
-        static Result<File> CreateTemporaryBeside(const std::filesystem::path& target);
+        // later rename over `target` is atomic). Its name starts with the target's name. Its mode
+        // is `mode` exactly, whatever the umask, and a rename keeps it.
+        static Result<File> CreateTemporaryBeside(const std::filesystem::path& target,
+                                                  std::filesystem::perms mode = OwnerOnly);
         // Opens an existing file for writing at its end.
         static Result<File> OpenForAppend(const std::filesystem::path& path);
 

@@ -26,8 +26,8 @@ std::vector<fs::path> TemporariesOf(const fs::path& target) {
 AtomicFile::AtomicFile(std::filesystem::path targetPath, FileSystem::File temporary, std::uint64_t bytes)
     : target(std::move(targetPath)), file(std::move(temporary)), size(bytes), pending(true) {}
 
-Result<AtomicFile> AtomicFile::Open(const std::filesystem::path& target) {
-    auto file = FileSystem::File::CreateTemporaryBeside(target);
+Result<AtomicFile> AtomicFile::Open(const std::filesystem::path& target, std::filesystem::perms mode) {
+    auto file = FileSystem::File::CreateTemporaryBeside(target, mode);
     if (!file) return file.TakeFailure();
     return AtomicFile(target, std::move(file).Value());
 }
@@ -119,13 +119,14 @@ void AtomicFile::Keep() {
     (void)file.Close();
 }
 
-Status WriteFileAtomically(const std::filesystem::path& target, std::span<const std::byte> bytes) {
-    auto file = AtomicFile::Open(target);
+Status WriteFileAtomically(const std::filesystem::path& target, std::span<const std::byte> bytes,
+                           std::filesystem::perms mode) {
+    auto file = AtomicFile::Open(target, mode);
     if (!file) return file.TakeFailure();
     if (auto written = file->Write(bytes); !written) return written;
     return file->Commit();
 }
 
-Status WriteFileAtomically(const std::filesystem::path& target, std::string_view text) {
-    return WriteFileAtomically(target, std::as_bytes(std::span(text.data(), text.size())));
+Status WriteFileAtomically(const std::filesystem::path& target, std::string_view text, std::filesystem::perms mode) {
+    return WriteFileAtomically(target, std::as_bytes(std::span(text.data(), text.size())), mode);
 }

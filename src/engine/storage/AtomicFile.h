@@ -23,7 +23,9 @@ public:
         Unflushed,  // renamed only: for caches whose files are verified again when read
     };
 
-    static Result<AtomicFile> Open(const std::filesystem::path& target);
+    // The new file gets `mode` (owner-only unless asked; the old target's mode is not kept).
+    static Result<AtomicFile> Open(const std::filesystem::path& target,
+                                   std::filesystem::perms mode = FileSystem::OwnerOnly);
     // Continues the longest temporary file an earlier writer kept for `target` (removing any
     // other temporary file of it), or starts a new one when there is none.
     static Result<AtomicFile> Resume(const std::filesystem::path& target);
@@ -63,5 +65,7 @@ private:
     bool pending = false;  // a temporary file exists that is ours to remove
 };
 
-Status WriteFileAtomically(const std::filesystem::path& target, std::span<const std::byte> bytes);
-Status WriteFileAtomically(const std::filesystem::path& target, std::string_view text);
+Status WriteFileAtomically(const std::filesystem::path& target, std::span<const std::byte> bytes,
+                           std::filesystem::perms mode = FileSystem::OwnerOnly);
+Status WriteFileAtomically(const std::filesystem::path& target, std::string_view text,
+                           std::filesystem::perms mode = FileSystem::OwnerOnly);
