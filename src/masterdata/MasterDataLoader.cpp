@@ -1,8 +1,8 @@
 #include "masterdata/MasterDataLoader.h"
 
 #include "bundles/AssetbundleManager.h"
-#include "common/ApplicationRestart.h"
 #include "bundles/AssetbundleSettings.h"
+#include "common/ApplicationRestart.h"
 #include "common/CommonExtension.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
