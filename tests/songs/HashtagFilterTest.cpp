@@ -233,6 +233,45 @@ TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
     FindObjectOfType<MenuSwitch>()->Switch();
     EXPECT_EQ(Visible(factory), before);
 }
+// Case is ignored in every script, by the search and by the filters' name matching alike.
+TEST_F(HashtagFilterTest, SearchAndFiltersIgnoreCaseInEveryScript) {
+    ThumbnailFactory& factory = Build({{1, "Étoile Brillante", "etoile", "2024-04-01", "Stars", 9},
+                                       {2, "ÜBER DEN MOND", "mond", "2024-03-01", "Stars", 1},
+                                       {3, "Ёлочка Зелёная", "elochka", "2024-02-01", "Trees", 1},
+                                       {4, "étoile brillante", "etoile-lower", "2024-01-01", "Stars", 0},
+                                       {5, "Straße ΣΟΦΊΑ", "strasse", "2023-01-01", "Trees", 0}},
+                                      12, 1);
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    auto* search = FindObjectOfType<FindContents>();
+    struct Case {
+        std::string input;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"étoile", {"Étoile Brillante", "étoile brillante"}},
+        {"ÉTOILE BRILLANTE", {"Étoile Brillante", "étoile brillante"}},
+        {"über", {"ÜBER DEN MOND"}},
+        {"ёлочка", {"Ёлочка Зелёная"}},
+        {"ЗЕЛЁНАЯ", {"Ёлочка Зелёная"}},
+        {"σοφία", {"Straße ΣΟΦΊΑ"}},
+        {"STRASSE", {}},  // simple folding: one letter for one letter, "ß" stays "ß"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        search->OnSearch(c.input);
+        Names shown = Visible(factory);
+        std::sort(shown.begin(), shown.end());
+        Names wanted = c.visible;
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(shown, wanted);
+    }
+    FindObjectOfType<MenuSwitch>()->Switch();
+    // The most viewed song is the capitalised one; its name matches both cards.
+    ToggleNamed("Filters", "MostViewed").SetIsOn(true);
+    EXPECT_EQ(Visible(factory), (Names{"Étoile Brillante", "étoile brillante"}));
+}
+
 // Two songs of the same name: a search shows only the first card of that name, in creation order.
 TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
     ThumbnailFactory& factory = Build({{1, "Twin", "twin-old", "2023-01-01"}, {2, "Twin", "twin-new", "2024-01-01"},
