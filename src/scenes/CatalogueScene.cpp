@@ -17,6 +17,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "engine/widgets/ToggleGroup.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
 #include "scenes/PopupScenes.h"
@@ -356,6 +357,12 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     favorites.resetFromStart = [row] {
         if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
     };
+
+    // The four filters are one group: choosing one puts out the others. A tap on the lit one
+    // leaves it lit (the rule of the two groups turns it back on: something is always chosen).
+    auto& filterGroup = filters.AddComponent<ToggleGroup>();
+    filterGroup.allowSwitchOff = true;  // a hashtag puts out every filter
+    for (Toggle* filter : filters.GetComponentsInChildren<Toggle>(IncludeInactive::Yes)) filter->SetGroup(&filterGroup);
 
     auto& groupsObject = SceneObject::Create("SwitchToggles");
     auto& groups = groupsObject.AddComponent<SwitchToggles>();

@@ -131,6 +131,41 @@ TEST_F(HashtagFilterTest, EachFilterShowsItsSelection) {
     EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, "Bedtime");
 }
 
+// The four filters are one group: at most one is lit, and the row shows the lit one's songs.
+TEST_F(HashtagFilterTest, OneFilterAtATimeIsLitAndShown) {
+    struct Case {
+        const char* what;
+        Names taps;
+        const char* lit;
+        Names visible;
+    };
+    const Names mostViewed = {"Dog song", byeol, "Cat song", "Bus song", star};
+    const std::vector<Case> cases = {
+        {"a second filter puts out the first", {"MostViewed", "Newest"}, "Newest", allNewestFirst},
+        {"the lit one tapped again stays", {"MostViewed", "Newest", "Newest"}, "Newest", allNewestFirst},
+        {"back to the first", {"Newest", "MostViewed"}, "MostViewed", mostViewed},
+        {"favourites after the others, with no hearts", {"MostViewed", "Newest", "Customize", "Favorites"}, "Favorites", {}},
+    };
+    ThumbnailFactory& factory = Build(songs);
+    const Names filters = {"MostViewed", "Newest", "Customize", "Favorites"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToggleNamed("HashtagPanel", "All").SetIsOn(true);
+        for (const std::string& tap : c.taps) {
+            Toggle& filter = ToggleNamed("Filters", tap);
+            filter.OnPointerClick(PointerEventData{});
+        }
+        Names lit;
+        for (const std::string& filter : filters)
+            if (ToggleNamed("Filters", filter).IsOn()) lit.push_back(filter);
+        EXPECT_EQ(lit, Names{c.lit});
+        EXPECT_EQ(Visible(factory), c.visible);
+        EXPECT_TRUE(SelectedHashtags().empty());
+    }
+    ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
+    for (const std::string& filter : filters) EXPECT_FALSE(ToggleNamed("Filters", filter).IsOn()) << filter;
+}
+
 // A short selection cuts a tie at its limit by table order; a song without a file still takes its
 // place in the count.
 TEST_F(HashtagFilterTest, AShortSelectionCutsTiesAtItsLimitInTableOrder) {
