@@ -38,6 +38,8 @@ public:
 
 private:
     void OnValueChanged(bool isOn);
+    // The hearts changed all at once: a lit filter shows the new favourites.
+    void OnStatesReplaced();
     void ShowFavorites();
 
     WeakRef<Toggle> toggle;

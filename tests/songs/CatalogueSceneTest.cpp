@@ -4,22 +4,27 @@
 
 #include "DrawnCatalogueFixture.h"
 
+#include "app/GlobalStateData.h"
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Toggle.h"
+#include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
 #include "songs/FavoriteToggle.h"
 #include "songs/FavoritesSaver.h"
 #include "songs/PlayerCanvas.h"
+#include "support/ProtocolServer.h"
 #include "ui/KidLockPopup.h"
 #include "ui/OkPopup.h"
 #include "ui/PopupManager.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -142,6 +147,43 @@ TEST_F(CatalogueSceneTest, TheFavouritesFilterShowsTheHeartedSongs) {
     Click(CardPath("C") + "/Heart");
     Click("Canvas/SongMenu/Filters/Favorites");
     EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"}));
+}
+
+// A catalogue built before the server's list arrives (as after every restart): the hearts and the
+// favourites filter follow the list once it is there, and a favourite's heart comes off at a tap.
+TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrives) {
+    ProtocolServer family({{1703, {200, R"({"msgType":1704,"errCode":0,"favorites":[2,3]})", std::chrono::milliseconds(300)}},
+                           {1705, {200, R"({"msgType":1706,"errCode":0})"}}});
+    struct Restore {
+        std::map<std::string, std::string> urls = WebRequestManager::defaultUrls;
+        ~Restore() {
+            WebRequestManager::defaultUrls = urls;
+            GlobalStateData::session.clear();
+        }
+    } restore;
+    WebRequestManager::defaultUrls = family.Urls();
+    ThumbnailFactory& factory =
+        ShownCatalogue({{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}, {3, "C", "c", "2024-01-01"}});
+    ASSERT_TRUE(WebRequestManager::instance) << "the manager's own transport";
+    WebRequestManager::instance->urls = family.Urls();
+    GlobalStateData::session = "tok-1";
+    FavoritesSaver& saver = FavoritesSaver::AddOnce(appManager->Object());
+    saver.isEmbededOrNotInNetwork = false;  // server mode, whatever this machine's network
+    saver.Initialize();
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Visible(factory).empty()) << "nothing is known yet";
+    ASSERT_TRUE(RunUntil([&] { return saver.hashSet.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(Heart(ThumbnailOf(factory, "a")).IsOn());
+    EXPECT_TRUE(Heart(ThumbnailOf(factory, "b")).IsOn());
+    EXPECT_TRUE(Heart(ThumbnailOf(factory, "c")).IsOn());
+    EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"})) << "the lit filter shows them at once";
+    EXPECT_EQ(family.Count(1705) + family.Count(1701), 0) << "following the list sends nothing";
+
+    Click(CardPath("B") + "/Heart");
+    EXPECT_FALSE(Heart(ThumbnailOf(factory, "b")).IsOn()) << "taken off, not refused";
+    ASSERT_TRUE(RunUntil([&] { return saver.RequestsRunning() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(family.Count(1705), 1);
+    EXPECT_EQ(std::set<std::int32_t>(saver.hashSet->begin(), saver.hashSet->end()), std::set<std::int32_t>{3});
 }
 
 // The parents' button opens the kid lock.
