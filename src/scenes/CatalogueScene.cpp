@@ -198,6 +198,38 @@ std::string ParentsLabel() {
     }
 }
 
+// What an empty favourites filter says, in the interface language: the text table's when it has
+// the key, else this scene's own.
+std::string FavoritesHintText() {
+    if (auto text = CommonExtension::FindLocalizedText("FAVORITES_EMPTY_HINT")) return *text;
+    switch (LocalizedTextManager::Language()) {
+        case LocalizedTextManager::Korean: return "노래의 \u2665를 누르면 여기에 모여요";
+        case LocalizedTextManager::French: return "Touche \u2665 sur une chanson pour la garder ici";
+        case LocalizedTextManager::Spanish: return "Toca \u2665 en una canción para guardarla aquí";
+        case LocalizedTextManager::ChineseSimplified: return "点一下歌曲上的 \u2665，就能把它留在这里";
+        default: return "Tap \u2665 on a song to keep it here";
+    }
+}
+
+// Over the row, while the favourites filter is lit and no heart is on: a big outlined heart and
+// how to fill it. It takes no taps.
+SceneObject& FavoritesHint(SceneObject& menu) {
+    RectTransform* rect = nullptr;
+    SceneObject& hint = Node("FavoritesHint", &menu, rect);
+    rect->Place({0.5f, 0.5f}, {0, 20}, {900, 300});
+    RectTransform* heartRect = nullptr;
+    Text& heart = Label("Heart", hint, 190, TextAnchor::MiddleCenter, heartRect);
+    heartRect->Place({0.5f, 0}, {0, 0}, {300, 210});
+    heart.text = "\u2661";
+    heart.color = heartPink;
+    RectTransform* textRect = nullptr;
+    Text& text = Label("Text", hint, 40, TextAnchor::MiddleCenter, textRect);
+    textRect->Place({0.5f, 1}, {0, 0}, {900, 80});
+    text.text = FavoritesHintText();
+    hint.SetActive(false);
+    return hint;
+}
+
 constexpr Vector2 parentsButtonSize{150, 70};
 
 // A button for grown-ups, in the bottom corner away from the row; what it opens is behind the kid lock.
@@ -347,6 +379,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     customize.AddComponent<CustomizeToggle>();
     auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
     favorites.numberOfSongs = 20;
+    favorites.emptyHint = &FavoritesHint(songMenu);
     WeakRef<ThumbnailFactory> row = &factory;
     favorites.thumbnails = [row] {
         std::vector<SceneObject*> objects;

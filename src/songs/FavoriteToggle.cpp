@@ -45,8 +45,15 @@ std::vector<SceneObject*> FavoriteToggle::Favorites() const {
 }
 
 void FavoriteToggle::OnValueChanged(bool isOn) {
-    // Turning off does nothing: the toggle turned on instead shows its own set.
-    if (isOn) ShowFavorites();
+    // Turning off shows nothing: the toggle turned on instead shows its own set.
+    if (isOn)
+        ShowFavorites();
+    else
+        ShowEmptyHint(false);
+}
+
+void FavoriteToggle::ShowEmptyHint(bool shown) {
+    if (SceneObject* hint = emptyHint.Get()) hint->SetActive(shown);
 }
 
 void FavoriteToggle::ShowFavorites() {
@@ -58,6 +65,7 @@ void FavoriteToggle::ShowFavorites() {
         thumbnail->SetActive(true);
         thumbnail->SetAsLastSibling();
     }
+    ShowEmptyHint(favorites.empty());
     if (resetFromStart) resetFromStart();
 }
 

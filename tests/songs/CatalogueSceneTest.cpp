@@ -149,6 +149,36 @@ TEST_F(CatalogueSceneTest, TheFavouritesFilterShowsTheHeartedSongs) {
     EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"}));
 }
 
+// Lit over no hearts, the favourites filter says how to fill it; the hint goes with the first
+// heart and with any other choice.
+TEST_F(CatalogueSceneTest, AnEmptyFavouritesFilterSaysHowToFillIt) {
+    ThumbnailFactory& factory = ShownCatalogue({{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}});
+    const std::string hint = "Canvas/SongMenu/FavoritesHint";
+    EXPECT_FALSE(Shown(hint));
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Visible(factory).empty());
+    EXPECT_TRUE(Shown(hint));
+    EXPECT_EQ(AutomationServer::FindByPath(hint + "/Text")->GetComponent<Text>()->text, "Tap \u2665 on a song to keep it here");
+    EXPECT_EQ(AutomationServer::FindByPath(hint + "/Heart")->GetComponent<Text>()->text, "\u2661");
+    Engine::RunFrame();
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-favourites-hint.png").IsOk());
+    Click("Canvas/SongMenu/Filters/Newest");
+    EXPECT_FALSE(Shown(hint)) << "another filter";
+
+    appManager->useWebServer = false;
+    FavoritesSaver::AddOnce(appManager->Object());
+    Click(CardPath("B") + "/Heart");
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_EQ(Visible(factory), std::vector<std::string>{"B"});
+    EXPECT_FALSE(Shown(hint)) << "a heart is on";
+    Click(CardPath("B") + "/Heart");
+    Click("Canvas/SongMenu/HashtagPanel/All");
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Shown(hint));
+    Click("Canvas/SongMenu/HashtagPanel/All");
+    EXPECT_FALSE(Shown(hint)) << "a hashtag";
+}
+
 // A catalogue built before the server's list arrives (as after every restart): the hearts and the
 // favourites filter follow the list once it is there, and a favourite's heart comes off at a tap.
 TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrives) {
