@@ -29,6 +29,7 @@
 #include "songs/FavoriteToggle.h"
 #include "songs/FindContents.h"
 #include "songs/HashtagManager.h"
+#include "songs/HashtagStrip.h"
 #include "songs/HashtagSwitch.h"
 #include "songs/MenuSwitch.h"
 #include "songs/MostViewedToggle.h"
@@ -332,6 +333,30 @@ SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor,
     return strip;
 }
 
+// The hashtags in a strip that scrolls like the row once they are more than the screen holds:
+// "HashtagStrip" is the window, "HashtagPanel" in it the row of toggles.
+SceneObject& HashtagScroller(SceneObject& menu, Vector2 position, Vector2 size) {
+    RectTransform* viewRect = nullptr;
+    SceneObject& strip = Node("HashtagStrip", &menu, viewRect);
+    viewRect->Place({0, 0}, position, size);
+    auto& catcher = strip.AddComponent<Image>();  // a drag between hashtags scrolls too
+    catcher.color = Color{1, 1, 1, 0};
+    strip.AddComponent<RectMask>();
+    ScrollView& scroll = strip.AddComponent<ScrollView>();
+    RectTransform* contentRect = nullptr;
+    SceneObject& content = Node("HashtagPanel", &strip, contentRect);
+    contentRect->anchorMin = {0, 0};
+    contentRect->anchorMax = {0, 1};
+    contentRect->pivot = {0, 0.5f};
+    contentRect->sizeDelta = {0, 0};
+    content.AddComponent<HorizontalLayoutGroup>().spacing = 14;
+    scroll.content = contentRect;
+    scroll.viewport = viewRect;
+    scroll.inertia = true;
+    strip.AddComponent<HashtagStrip>().scrollView = &scroll;
+    return strip;
+}
+
 void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
     // The song menu: its own canvas, so the search menu can take its place.
     RectTransform* songRect = nullptr;
@@ -342,7 +367,8 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     // The hashtags have a line of their own under the buttons, between them and the row.
     const float panelWidth = RectTransform::referenceWidth - 80;
     const float panelTop = menuTop + menuButton + 34;  // clear of the caption under the filters
-    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& strip = HashtagScroller(songMenu, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& panel = *strip.Find("HashtagPanel");
     SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
     for (const std::string& hashtag : HashtagTexts()) {
         Toggle* toggle = nullptr;
@@ -416,7 +442,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     Toggle& own = switchObject.AddComponent<Toggle>();
     own.SetIsOn(true);
     auto& hashtagSwitch = switchObject.AddComponent<HashtagSwitch>();
-    hashtagSwitch.hashtagObj = &panel;
+    hashtagSwitch.hashtagObj = &strip;
     hashtagSwitch.objectsToSwitchContrary = {&collapsed};
     hashtagSwitch.activatedTransform = &panel;
     hashtagSwitch.deactivatedTransform = &collapsed;

@@ -9,7 +9,9 @@
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/platform/FontManager.h"
 #include "engine/widgets/Canvas.h"
+#include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Toggle.h"
 #include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
@@ -172,10 +174,10 @@ TEST_F(CatalogueSceneTest, AnEmptyFavouritesFilterSaysHowToFillIt) {
     EXPECT_EQ(Visible(factory), std::vector<std::string>{"B"});
     EXPECT_FALSE(Shown(hint)) << "a heart is on";
     Click(CardPath("B") + "/Heart");
-    Click("Canvas/SongMenu/HashtagPanel/All");
+    Click("Canvas/SongMenu/HashtagStrip/HashtagPanel/All");
     Click("Canvas/SongMenu/Filters/Favorites");
     EXPECT_TRUE(Shown(hint));
-    Click("Canvas/SongMenu/HashtagPanel/All");
+    Click("Canvas/SongMenu/HashtagStrip/HashtagPanel/All");
     EXPECT_FALSE(Shown(hint)) << "a hashtag";
 }
 
@@ -214,6 +216,61 @@ TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrive
     ASSERT_TRUE(RunUntil([&] { return saver.RequestsRunning() == 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(family.Count(1705), 1);
     EXPECT_EQ(std::set<std::int32_t>(saver.hashSet->begin(), saver.hashSet->end()), std::set<std::int32_t>{3});
+}
+
+// Twelve categories: the strip of hashtags scrolls by a drag, a chosen hashtag is brought into view
+// however it was chosen, and the closed panel's chips shrink a word rather than break it.
+TEST_F(CatalogueSceneTest, TheHashtagStripScrollsAndKeepsTheChosenHashtagInView) {
+    const std::vector<std::string> categories = {"Animals", "Dinosaurs", "Lullabies", "Vehicles", "Numbers",  "Colours",
+                                                 "Seasons", "Bedtime",   "Alphabet",  "Family",   "Weather", "Christmas"};
+    std::vector<SongRow> rows;
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        rows.push_back({static_cast<int>(i + 1), "Song " + std::to_string(i), "song" + std::to_string(i), "2024-01-01", categories[i]});
+    ShownCatalogue(rows);
+    const std::string panel = "Canvas/SongMenu/HashtagStrip/HashtagPanel/";
+    auto place = [](const std::string& path) {
+        return AutomationServer::FindByPath(path)->GetComponent<RectTransform>()->WorldRect();
+    };
+    auto inView = [&](const std::string& hashtag) {
+        const Rect strip = place("Canvas/SongMenu/HashtagStrip"), own = place(panel + hashtag);
+        return own.x >= strip.x && own.x + own.width <= strip.x + strip.width;
+    };
+    auto on = [&](const std::string& hashtag) { return AutomationServer::FindByPath(panel + hashtag)->GetComponent<Toggle>()->IsOn(); };
+    ASSERT_GT(place(panel + "Christmas").x, 1280) << "the last hashtag starts off screen";
+
+    ASSERT_TRUE(PointerActions::Drag("Canvas/SongMenu/HashtagStrip", -1600, 0, 20).IsOk());
+    for (int frame = 0; frame < 60; ++frame) Engine::RunFrame();
+    EXPECT_TRUE(inView("Christmas")) << "dragged to the end";
+    EXPECT_FALSE(inView("All"));
+    Click(panel + "Christmas");
+    EXPECT_TRUE(on("Christmas"));
+    EXPECT_EQ(Visible(*FindObjectOfType<ThumbnailFactory>()), std::vector<std::string>{"Song 11"});
+
+    // Chosen by the rules, out of view: every category makes "All", which is brought back.
+    for (const std::string& category : categories)
+        if (category != "Christmas") AutomationServer::FindByPath(panel + category)->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(on("All"));
+    EXPECT_TRUE(inView("All"));
+    AutomationServer::FindByPath(panel + "Weather")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(inView("Weather"));
+
+    // Closed with a long word chosen: its chip shrinks the word rather than breaking it.
+    AutomationServer::FindByPath(panel + "Dinosaurs")->GetComponent<Toggle>()->SetIsOn(true);
+    Click("Canvas/SongMenu/HashtagSwitch");
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-hashtag-chips.png").IsOk());
+    for (const char* chip : {"Weather", "Dinosaurs"}) {
+        SCOPED_TRACE(chip);
+        const std::string path = std::string("Canvas/SongMenu/SelectedHashtags/") + chip;
+        ASSERT_TRUE(Shown(path));
+        const Text& name = *AutomationServer::FindByPath(path + "/Name")->GetComponent<Text>();
+        const Rect box = place(path + "/Name");
+        const TextLayout& drawn =
+            renderer->Fonts().Layout(name.text, renderer->TextPixelSize(name.DrawnFontSize()), static_cast<int>(box.width));
+        EXPECT_FALSE(drawn.wordBroken) << name.DrawnFontSize();
+        EXPECT_EQ(drawn.lines.size(), 1u);
+    }
+    Click("Canvas/SongMenu/HashtagSwitch");
+    EXPECT_TRUE(inView("Weather") || inView("Dinosaurs")) << "opened again on a chosen hashtag";
 }
 
 // The parents' button opens the kid lock.

@@ -211,7 +211,7 @@ TEST_F(HashtagFilterTest, NoCustomizeTextLeavesTheFilterEmptyAndItsPicture) {
 // Closed, the panel leaves a small image for each chosen hashtag, kept up to date while it is shut.
 TEST_F(HashtagFilterTest, TheHashtagSwitchOpensAndClosesThePanel) {
     Build(songs);
-    SceneObject* panel = FindObjectByName("HashtagPanel");
+    SceneObject* panel = FindObjectByName("HashtagPanel")->Parent();  // the strip the toggles scroll in
     SceneObject* collapsed = panel->Parent()->Find("SelectedHashtags");
     auto shownImages = [collapsed] {
         Names shown;
