@@ -6,6 +6,8 @@
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/GeneratedSounds.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/EventSystem.h"
@@ -40,6 +42,7 @@
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
+#include "ui/AddThisAudioToAllToggles.h"
 #include "ui/PopupManager.h"
 #include "ui/ShowKidsLock.h"
 
@@ -248,6 +251,19 @@ Button& AddParentsButtons(SceneObject& canvas) {
                          StoragePage::LocalizedText(StoragePage::ButtonKey));
 }
 
+// Every toggle of the scene (hearts, hashtags, filters, the hashtag switch, the player's) sounds
+// when it changes. Made last, so it starts after the cards are built and hears their hearts; the
+// catalogue's own first choice ("All") is made before and stays silent.
+void AddToggleSound() {
+    auto& object = SceneObject::Create("ToggleSound");
+    object.SetActive(false);
+    auto& source = object.AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.SetClip(GeneratedSounds::Toggle());
+    object.AddComponent<AddThisAudioToAllToggles>();
+    object.SetActive(true);
+}
+
 // ---- Hashtags, filters and search ------------------------------------------------------------
 // The menus above the row: the hashtag panel (one toggle per category text, named exactly like it,
 // plus "All") opened and closed by its switch, the small images of the selected hashtags while it
@@ -454,7 +470,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& openFace = openSearch.AddComponent<Image>();
     openFace.color = Color{1, 1, 1, 1};
     openFace.cornerRadius = menuButton / 2;
-    Button& openButton = openSearch.AddComponent<Button>();
+    Button& openButton = SceneNodes::WithClickSound(openSearch.AddComponent<Button>());
     AddMagnifier(openSearch, menuButton);
 
     // The search menu: the field with its button, and the way back.
@@ -479,7 +495,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& goFace = go.AddComponent<Image>();
     goFace.color = filterFace;
     goFace.cornerRadius = menuButton * 0.35f;
-    go.AddComponent<Button>();
+    SceneNodes::WithClickSound(go.AddComponent<Button>());
     AddMagnifier(go, menuButton * 0.7f);
     fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
     fieldObject.SetActive(true);
@@ -489,7 +505,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& backFace = back.AddComponent<Image>();
     backFace.color = hashtagFace;
     backFace.cornerRadius = menuButton / 2;
-    Button& backButton = back.AddComponent<Button>();
+    Button& backButton = SceneNodes::WithClickSound(back.AddComponent<Button>());
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
     arrowRect->Stretch();
@@ -513,7 +529,7 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
     auto& picture = card.AddComponent<Image>();  // the song's picture; a plain face until it arrives
     picture.color = cardFace;
     picture.cornerRadius = 18;
-    card.AddComponent<Button>();
+    SceneNodes::WithClickSound(card.AddComponent<Button>());
     auto& thumbnail = card.AddComponent<VideoThumbnail>();
 
     RectTransform* bandRect = nullptr;
@@ -573,6 +589,7 @@ void Build() {
     AddFavouritesPopups(canvas);
     Button& storageButton = AddParentsButtons(canvas);
     StoragePageLayout::Build(storageButton, factory, player);
+    AddToggleSound();
 }
 
 }  // namespace CatalogueScene

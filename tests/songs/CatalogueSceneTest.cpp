@@ -8,6 +8,8 @@
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
+#include "engine/media/AudioOutput.h"
+#include "engine/media/AudioSource.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/FontManager.h"
 #include "engine/widgets/Canvas.h"
@@ -23,6 +25,8 @@
 #include "ui/OkPopup.h"
 #include "ui/PopupManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -271,6 +275,51 @@ TEST_F(CatalogueSceneTest, TheHashtagStripScrollsAndKeepsTheChosenHashtagInView)
     }
     Click("Canvas/SongMenu/HashtagSwitch");
     EXPECT_TRUE(inView("Weather") || inView("Dinosaurs")) << "opened again on a chosen hashtag";
+}
+
+// Every button and toggle of the catalogue and the player plays its sound through the sound
+// manager's outlet or the scene's toggle sound: what the null output plays is kept and looked at.
+TEST_F(CatalogueSceneTest, EveryTapOfTheCatalogueAndThePlayerSounds) {
+    ServeSong("hokey");
+    ShownCatalogue({{1, "Hokey", "hokey", "2024-03-01", "Animals"}, {2, "Twinkle", "twinkle", "2024-02-01", "Stars"}}, {"hokey"});
+    appManager->Object().AddComponent<AudioSource>().playOnAwake = false;  // as the first scene gives it one
+    appManager->useWebServer = false;
+    FavoritesSaver::AddOnce(appManager->Object());
+    AudioMixer& mixer = AudioOutput::Mixer();
+    mixer.SetCapture(true);
+    auto loudest = [&mixer] {
+        float peak = 0;
+        for (float sample : mixer.Captured()) peak = std::max(peak, std::fabs(sample));
+        mixer.ClearCaptured();
+        return peak;
+    };
+    for (int frame = 0; frame < 30; ++frame) Engine::RunFrame();
+    EXPECT_EQ(loudest(), 0.0f) << "the catalogue opens quietly";
+    const std::vector<std::string> taps = {
+        CardPath("Hokey"),
+        "PlayerCanvas/Controls/AboveTap/BackButton",
+        CardPath("Twinkle") + "/Heart",
+        "Canvas/SongMenu/HashtagStrip/HashtagPanel/Stars",
+        "Canvas/SongMenu/Filters/Newest",
+        "Canvas/SongMenu/Filters/Favorites",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/OpenSearch",
+        "Canvas/SearchMenu/SearchField/SearchButton",
+        "Canvas/SearchMenu/CloseSearch",
+        "Canvas/StorageButton",
+        "Canvas/ParentsButton",
+    };
+    for (const std::string& tap : taps) {
+        SCOPED_TRACE(tap);
+        if (tap.find("PlayerCanvas") == 0) {
+            ASSERT_TRUE(RunUntil([] { return Player().IsPlaying(); }));
+        }
+        Click(tap);
+        for (int frame = 0; frame < 12; ++frame) Engine::RunFrame();
+        EXPECT_GT(loudest(), 0.05f);
+    }
+    mixer.SetCapture(false);
 }
 
 // The parents' button opens the kid lock.
