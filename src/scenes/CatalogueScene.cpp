@@ -5,6 +5,8 @@
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/GeneratedSounds.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/EventSystem.h"
@@ -16,6 +18,7 @@
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "engine/widgets/ToggleGroup.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
 #include "scenes/PopupScenes.h"
@@ -27,6 +30,7 @@
 #include "songs/FavoriteToggle.h"
 #include "songs/FindContents.h"
 #include "songs/HashtagManager.h"
+#include "songs/HashtagStrip.h"
 #include "songs/HashtagSwitch.h"
 #include "songs/MenuSwitch.h"
 #include "songs/MostViewedToggle.h"
@@ -38,6 +42,7 @@
 #include "songs/UnloadLoadingImage.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
+#include "ui/AddThisAudioToAllToggles.h"
 #include "ui/PopupManager.h"
 #include "ui/ShowKidsLock.h"
 
@@ -197,6 +202,38 @@ std::string ParentsLabel() {
     }
 }
 
+// What an empty favourites filter says, in the interface language: the text table's when it has
+// the key, else this scene's own.
+std::string FavoritesHintText() {
+    if (auto text = CommonExtension::FindLocalizedText("FAVORITES_EMPTY_HINT")) return *text;
+    switch (LocalizedTextManager::Language()) {
+        case LocalizedTextManager::Korean: return "노래의 \u2665를 누르면 여기에 모여요";
+        case LocalizedTextManager::French: return "Touche \u2665 sur une chanson pour la garder ici";
+        case LocalizedTextManager::Spanish: return "Toca \u2665 en una canción para guardarla aquí";
+        case LocalizedTextManager::ChineseSimplified: return "点一下歌曲上的 \u2665，就能把它留在这里";
+        default: return "Tap \u2665 on a song to keep it here";
+    }
+}
+
+// Over the row, while the favourites filter is lit and no heart is on: a big outlined heart and
+// how to fill it. It takes no taps.
+SceneObject& FavoritesHint(SceneObject& menu) {
+    RectTransform* rect = nullptr;
+    SceneObject& hint = Node("FavoritesHint", &menu, rect);
+    rect->Place({0.5f, 0.5f}, {0, 20}, {900, 300});
+    RectTransform* heartRect = nullptr;
+    Text& heart = Label("Heart", hint, 190, TextAnchor::MiddleCenter, heartRect);
+    heartRect->Place({0.5f, 0}, {0, 0}, {300, 210});
+    heart.text = "\u2661";
+    heart.color = heartPink;
+    RectTransform* textRect = nullptr;
+    Text& text = Label("Text", hint, 40, TextAnchor::MiddleCenter, textRect);
+    textRect->Place({0.5f, 1}, {0, 0}, {900, 80});
+    text.text = FavoritesHintText();
+    hint.SetActive(false);
+    return hint;
+}
+
 constexpr Vector2 parentsButtonSize{150, 70};
 
 // A button for grown-ups, in the bottom corner away from the row; what it opens is behind the kid lock.
@@ -212,6 +249,19 @@ Button& AddParentsButtons(SceneObject& canvas) {
     ParentsButton("ParentsButton", canvas, rowPadding, ParentsLabel()).Object().AddComponent<ShowKidsLock>();
     return ParentsButton("StorageButton", canvas, rowPadding + parentsButtonSize.x + 20,
                          StoragePage::LocalizedText(StoragePage::ButtonKey));
+}
+
+// Every toggle of the scene (hearts, hashtags, filters, the hashtag switch, the player's) sounds
+// when it changes. Made last, so it starts after the cards are built and hears their hearts; the
+// catalogue's own first choice ("All") is made before and stays silent.
+void AddToggleSound() {
+    auto& object = SceneObject::Create("ToggleSound");
+    object.SetActive(false);
+    auto& source = object.AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.SetClip(GeneratedSounds::Toggle());
+    object.AddComponent<AddThisAudioToAllToggles>();
+    object.SetActive(true);
 }
 
 // ---- Hashtags, filters and search ------------------------------------------------------------
@@ -299,6 +349,30 @@ SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor,
     return strip;
 }
 
+// The hashtags in a strip that scrolls like the row once they are more than the screen holds:
+// "HashtagStrip" is the window, "HashtagPanel" in it the row of toggles.
+SceneObject& HashtagScroller(SceneObject& menu, Vector2 position, Vector2 size) {
+    RectTransform* viewRect = nullptr;
+    SceneObject& strip = Node("HashtagStrip", &menu, viewRect);
+    viewRect->Place({0, 0}, position, size);
+    auto& catcher = strip.AddComponent<Image>();  // a drag between hashtags scrolls too
+    catcher.color = Color{1, 1, 1, 0};
+    strip.AddComponent<RectMask>();
+    ScrollView& scroll = strip.AddComponent<ScrollView>();
+    RectTransform* contentRect = nullptr;
+    SceneObject& content = Node("HashtagPanel", &strip, contentRect);
+    contentRect->anchorMin = {0, 0};
+    contentRect->anchorMax = {0, 1};
+    contentRect->pivot = {0, 0.5f};
+    contentRect->sizeDelta = {0, 0};
+    content.AddComponent<HorizontalLayoutGroup>().spacing = 14;
+    scroll.content = contentRect;
+    scroll.viewport = viewRect;
+    scroll.inertia = true;
+    strip.AddComponent<HashtagStrip>().scrollView = &scroll;
+    return strip;
+}
+
 void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
     // The song menu: its own canvas, so the search menu can take its place.
     RectTransform* songRect = nullptr;
@@ -309,7 +383,8 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     // The hashtags have a line of their own under the buttons, between them and the row.
     const float panelWidth = RectTransform::referenceWidth - 80;
     const float panelTop = menuTop + menuButton + 34;  // clear of the caption under the filters
-    SceneObject& panel = Strip("HashtagPanel", songMenu, {0, 0}, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& strip = HashtagScroller(songMenu, {40, panelTop}, {panelWidth, menuButton * 0.8f});
+    SceneObject& panel = *strip.Find("HashtagPanel");
     SceneObject& collapsed = Strip("SelectedHashtags", songMenu, {0, 0}, {40, panelTop + menuButton * 0.15f}, {panelWidth, menuButton * 0.5f});
     for (const std::string& hashtag : HashtagTexts()) {
         Toggle* toggle = nullptr;
@@ -346,6 +421,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     customize.AddComponent<CustomizeToggle>();
     auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
     favorites.numberOfSongs = 20;
+    favorites.emptyHint = &FavoritesHint(songMenu);
     WeakRef<ThumbnailFactory> row = &factory;
     favorites.thumbnails = [row] {
         std::vector<SceneObject*> objects;
@@ -356,6 +432,12 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     favorites.resetFromStart = [row] {
         if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();
     };
+
+    // The four filters are one group: choosing one puts out the others. A tap on the lit one
+    // leaves it lit (the rule of the two groups turns it back on: something is always chosen).
+    auto& filterGroup = filters.AddComponent<ToggleGroup>();
+    filterGroup.allowSwitchOff = true;  // a hashtag puts out every filter
+    for (Toggle* filter : filters.GetComponentsInChildren<Toggle>(IncludeInactive::Yes)) filter->SetGroup(&filterGroup);
 
     auto& groupsObject = SceneObject::Create("SwitchToggles");
     auto& groups = groupsObject.AddComponent<SwitchToggles>();
@@ -376,7 +458,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     Toggle& own = switchObject.AddComponent<Toggle>();
     own.SetIsOn(true);
     auto& hashtagSwitch = switchObject.AddComponent<HashtagSwitch>();
-    hashtagSwitch.hashtagObj = &panel;
+    hashtagSwitch.hashtagObj = &strip;
     hashtagSwitch.objectsToSwitchContrary = {&collapsed};
     hashtagSwitch.activatedTransform = &panel;
     hashtagSwitch.deactivatedTransform = &collapsed;
@@ -388,7 +470,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& openFace = openSearch.AddComponent<Image>();
     openFace.color = Color{1, 1, 1, 1};
     openFace.cornerRadius = menuButton / 2;
-    Button& openButton = openSearch.AddComponent<Button>();
+    Button& openButton = SceneNodes::WithClickSound(openSearch.AddComponent<Button>());
     AddMagnifier(openSearch, menuButton);
 
     // The search menu: the field with its button, and the way back.
@@ -413,7 +495,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& goFace = go.AddComponent<Image>();
     goFace.color = filterFace;
     goFace.cornerRadius = menuButton * 0.35f;
-    go.AddComponent<Button>();
+    SceneNodes::WithClickSound(go.AddComponent<Button>());
     AddMagnifier(go, menuButton * 0.7f);
     fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
     fieldObject.SetActive(true);
@@ -423,7 +505,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     auto& backFace = back.AddComponent<Image>();
     backFace.color = hashtagFace;
     backFace.cornerRadius = menuButton / 2;
-    Button& backButton = back.AddComponent<Button>();
+    Button& backButton = SceneNodes::WithClickSound(back.AddComponent<Button>());
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
     arrowRect->Stretch();
@@ -447,7 +529,7 @@ SceneObject& ThumbnailCard(SceneObject* parent) {
     auto& picture = card.AddComponent<Image>();  // the song's picture; a plain face until it arrives
     picture.color = cardFace;
     picture.cornerRadius = 18;
-    card.AddComponent<Button>();
+    SceneNodes::WithClickSound(card.AddComponent<Button>());
     auto& thumbnail = card.AddComponent<VideoThumbnail>();
 
     RectTransform* bandRect = nullptr;
@@ -507,6 +589,7 @@ void Build() {
     AddFavouritesPopups(canvas);
     Button& storageButton = AddParentsButtons(canvas);
     StoragePageLayout::Build(storageButton, factory, player);
+    AddToggleSound();
 }
 
 }  // namespace CatalogueScene

@@ -1,7 +1,9 @@
 #include "scenes/SceneNodes.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/media/GeneratedSounds.h"
 #include "engine/widgets/Image.h"
+#include "ui/PlayButtonSound.h"
 
 namespace SceneNodes {
 
@@ -22,6 +24,11 @@ Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor
     return text;
 }
 
+Button& WithClickSound(Button& button) {
+    button.Object().AddComponent<PlayButtonSound>().audioClip = GeneratedSounds::Click();
+    return button;
+}
+
 Pill PillButton(const std::string& name, SceneObject& parent, Color face, float fontSize, float labelInset, Vector2 anchor,
                 Vector2 position, Vector2 size) {
     RectTransform* rect = nullptr;
@@ -30,7 +37,7 @@ Pill PillButton(const std::string& name, SceneObject& parent, Color face, float 
     auto& image = object.AddComponent<Image>();
     image.color = face;
     image.cornerRadius = size.y / 2;
-    Button& button = object.AddComponent<Button>();
+    Button& button = WithClickSound(object.AddComponent<Button>());
     RectTransform* labelRect = nullptr;
     Text& label = Label("Label", object, fontSize, TextAnchor::MiddleCenter, labelRect);
     labelRect->Stretch(labelInset, 0, labelInset, 0);

@@ -15,6 +15,8 @@ inline constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
 
 SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& rect);
 Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor alignment, RectTransform*& rect);
+// The interface's click, played through the sound manager whenever the button is clicked.
+Button& WithClickSound(Button& button);
 
 // A rounded button placed at `anchor` of its parent, its face in `face`, with a centred label kept
 // `labelInset` from its sides (its text and colour set by the caller).

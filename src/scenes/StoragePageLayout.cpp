@@ -69,7 +69,7 @@ void AddHeader(SceneObject& page, StoragePage& storage) {
     SceneObject& back = Node("CloseButton", &page, backRect);
     backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
     Face(back, pill, backSize / 2);
-    storage.closeButton = &back.AddComponent<Button>();
+    storage.closeButton = &SceneNodes::WithClickSound(back.AddComponent<Button>());
     back.AddComponent<BackButtonKeyBinding>();  // the back key closes the page too
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";

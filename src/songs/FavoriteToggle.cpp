@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Toggle.h"
+#include "songs/FavoriteStates.h"
 #include "songs/ThumbnailFactory.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ void FavoriteToggle::OnCreate() {
 
 void FavoriteToggle::OnDestroy() {
     ThumbnailFactory::OnLoaded.Remove(this, &FavoriteToggle::Initialize);
+    FavoriteStates::OnStatesReplaced.Remove(this, &FavoriteToggle::OnStatesReplaced);
     if (Toggle* own = toggle.Get(); own && initialized) own->onValueChanged.Remove(this, &FavoriteToggle::OnValueChanged);
 }
 
@@ -23,6 +25,12 @@ void FavoriteToggle::Initialize() {
     if (initialized || !own) return;
     initialized = true;
     own->onValueChanged.Add(this, &FavoriteToggle::OnValueChanged);
+    // After the factory, which subscribed when it made the cards: the hearts are set by then.
+    FavoriteStates::OnStatesReplaced.Add(this, &FavoriteToggle::OnStatesReplaced);
+}
+
+void FavoriteToggle::OnStatesReplaced() {
+    if (Toggle* own = toggle.Get(); own && own->IsOn()) ShowFavorites();
 }
 
 std::vector<SceneObject*> FavoriteToggle::Favorites() const {
@@ -37,8 +45,15 @@ std::vector<SceneObject*> FavoriteToggle::Favorites() const {
 }
 
 void FavoriteToggle::OnValueChanged(bool isOn) {
-    // Turning off does nothing: the toggle turned on instead shows its own set.
-    if (isOn) ShowFavorites();
+    // Turning off shows nothing: the toggle turned on instead shows its own set.
+    if (isOn)
+        ShowFavorites();
+    else
+        ShowEmptyHint(false);
+}
+
+void FavoriteToggle::ShowEmptyHint(bool shown) {
+    if (SceneObject* hint = emptyHint.Get()) hint->SetActive(shown);
 }
 
 void FavoriteToggle::ShowFavorites() {
@@ -50,6 +65,7 @@ void FavoriteToggle::ShowFavorites() {
         thumbnail->SetActive(true);
         thumbnail->SetAsLastSibling();
     }
+    ShowEmptyHint(favorites.empty());
     if (resetFromStart) resetFromStart();
 }
 

@@ -23,6 +23,8 @@ public:
     // the scroll back to the start of the row.
     std::function<std::vector<SceneObject*>()> thumbnails;
     std::function<void()> resetFromStart;
+    // Scene setting: shown exactly while the filter is lit over an empty row (how to add one).
+    WeakRef<SceneObject> emptyHint;
 
     int NumberOfSongs() const { return numberOfSongs; }
 
@@ -38,7 +40,10 @@ public:
 
 private:
     void OnValueChanged(bool isOn);
+    // The hearts changed all at once: a lit filter shows the new favourites.
+    void OnStatesReplaced();
     void ShowFavorites();
+    void ShowEmptyHint(bool shown);
 
     WeakRef<Toggle> toggle;
     bool initialized = false;

@@ -113,6 +113,7 @@ void FavoritesSaver::Initialize() {
         Log::Info("SongsListFavorites request is succeeded : {}, list count : {}", errorMessage,
                   answer->favorites->size());
         saver.hashSet.emplace(answer->favorites->begin(), answer->favorites->end());
+        OnStatesReplaced.Raise();
     }));
 }
 

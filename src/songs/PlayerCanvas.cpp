@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioSource.h"
+#include "engine/media/GeneratedSounds.h"
 #include "engine/media/VideoImage.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/widgets/Animator.h"
@@ -18,6 +19,7 @@
 #include "songs/VideoSetter.h"
 #include "songs/VideoSlider.h"
 #include "songs/VideoTouch.h"
+#include "ui/PlayButtonSound.h"
 
 #include <string>
 
@@ -70,7 +72,9 @@ Button& RoundButton(const std::string& name, SceneObject& parent, Vector2 anchor
     auto& image = object.AddComponent<Image>();
     image.color = buttonColor;
     image.cornerRadius = buttonSize / 2;
-    return object.AddComponent<Button>();
+    Button& button = object.AddComponent<Button>();
+    object.AddComponent<PlayButtonSound>().audioClip = GeneratedSounds::Click();
+    return button;
 }
 
 void SeekBar(SceneObject& underBar) {

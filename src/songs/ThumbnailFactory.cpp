@@ -3,13 +3,16 @@
 #include "engine/core/FindObjects.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
+#include "engine/widgets/Toggle.h"
 #include "masterdata/AssetBundleManagerInitializer.h"
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "songs/EmbededChecker.h"
+#include "songs/FavoriteStates.h"
 #include "songs/SongNames.h"
 #include "songs/VideoSetter.h"
 #include "songs/VideoThumbnail.h"
+#include "ui/UIEventSyncExtension.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +38,7 @@ void ThumbnailFactory::OnStart() {
 }
 
 void ThumbnailFactory::OnDestroy() {
+    FavoriteStates::OnStatesReplaced.Remove(this, &ThumbnailFactory::FollowFavoriteStates);
     if (current != this) return;
     current = nullptr;
     OnLoaded.Clear();
@@ -64,7 +68,16 @@ void ThumbnailFactory::InitializeThumbnails() {
     std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
         return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
     });
+    // The server's list may come after the cards (it always does after a restart).
+    FavoriteStates::OnStatesReplaced.Add(this, &ThumbnailFactory::FollowFavoriteStates);
     OnLoaded.Raise();
+}
+
+void ThumbnailFactory::FollowFavoriteStates() {
+    FavoriteStates* store = FavoriteStates::instance;
+    for (VideoThumbnail* thumbnail : thumbnails)
+        if (Toggle* heart = thumbnail->FavoriteToggle())
+            UIEventSyncExtension::SetValue(*heart, store && store->GetState(thumbnail->SongInfo().SongsMid));
 }
 
 void ThumbnailFactory::SetActiveAllThumbnails(bool isActive) {

@@ -49,6 +49,9 @@ public:
     Task WaitForEndOfFrameAndDoAction(std::function<void()> action);
 
 private:
+    // Every heart shows the favourites store's state again, without firing its listeners.
+    void FollowFavoriteStates();
+
     // The factory of the catalogue built last. A catalogue built again is created before the old
     // one goes (at the end of that frame), so only the last factory may drop the subscribers.
     static inline ThumbnailFactory* current = nullptr;

@@ -4,6 +4,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/media/AudioOutput.h"
+#include "engine/media/AudioSource.h"
+#include "engine/media/GeneratedSounds.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/DeviceOverrides.h"
 
@@ -167,5 +170,40 @@ TEST(AutomationServerTest, WaitStateRunsFramesInRealTimeUntilAComponentReportsTh
         EXPECT_EQ(answer["ok"], false) << c.line;
         EXPECT_NE(answer.value("error", std::string()).find(c.named), std::string::npos) << answer.dump();
     }
+    Engine::Reset();
+}
+
+// The null output keeps what it plays while recording: each separate sound is counted, overlapping
+// ones are one, and nothing is kept before recording starts or after it stops.
+TEST(AutomationServerTest, SoundReportsWhatTheNullOutputPlayedSinceTheLastAsking) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    AudioOutput::Close();
+    AutomationServer server;
+    auto& source = SceneObject::Create("Speaker").AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    const auto click = GeneratedSounds::Click();
+    source.PlayOneShot(click);
+    Engine::RunFrames(10);
+    auto sound = Answer(server, R"({"cmd":"sound","record":true})");
+    ASSERT_EQ(sound["ok"], true) << sound.dump();
+    EXPECT_EQ(sound["seconds"], 0.0) << "nothing kept before recording";
+    EXPECT_EQ(sound["recording"], true);
+
+    Engine::RunFrames(10);
+    EXPECT_EQ(Answer(server, R"({"cmd":"sound"})")["sounds"], 0) << "quiet";
+    source.PlayOneShot(click);
+    source.PlayOneShot(click);  // together: one sound
+    Engine::RunFrames(12);
+    source.PlayOneShot(click);
+    Engine::RunFrames(12);
+    sound = Answer(server, R"({"cmd":"sound","record":false})");
+    EXPECT_EQ(sound["sounds"], 2);
+    EXPECT_GT(sound["peak"].get<double>(), 0.3);
+    EXPECT_NEAR(sound["seconds"].get<double>(), 24 / 60.0, 0.01);
+    EXPECT_EQ(sound["recording"], false);
+    source.PlayOneShot(click);
+    Engine::RunFrames(12);
+    EXPECT_EQ(Answer(server, R"({"cmd":"sound"})")["seconds"], 0.0) << "stopped";
     Engine::Reset();
 }

@@ -4,12 +4,14 @@
 #include "DevServerProcess.h"
 #include "SongsSession.h"
 
+#include "engine/storage/Md5.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +28,8 @@ constexpr const char* launcher = "com.fernco.tinyquest.launcher";
 constexpr int english = 10;
 constexpr int korean = 23;
 const std::string row = "Canvas/Scroll View/Content";
-const std::string hashtags = "Canvas/SongMenu/HashtagPanel";
+const std::string strip = "Canvas/SongMenu/HashtagStrip";
+const std::string hashtags = strip + "/HashtagPanel";
 const std::string filters = "Canvas/SongMenu/Filters";
 
 // A song as the published master data holds it.
@@ -214,6 +217,45 @@ protected:
         const Json selected = State("HashtagManager", "HashtagManager")["selected"];
         return {selected.begin(), selected.end()};
     }
+    // The filters that are lit, in their order on screen.
+    std::vector<std::string> LitFilters() {
+        std::vector<std::string> lit;
+        for (const char* filter : {"MostViewed", "Newest", "Customize", "Favorites"})
+            if (State(filters + "/" + filter, "Toggle")["isOn"] == true) lit.emplace_back(filter);
+        return lit;
+    }
+    Json Rect(const std::string& path) {
+        const Json tree = Tree();
+        const Json* object = Find(tree, path);
+        return object ? (*Component(*object, "RectTransform"))["rect"] : Json::array({0, 0, 0, 0});
+    }
+    // A development server publishing the sample catalogue with its songs spread over these
+    // categories, in turn; the bundles are the sample's own (linked, not copied).
+    void ServeCategories(const std::vector<std::string>& categories) {
+        const fs::path sample = fs::path(SONGS_BINARY_DIR) / "publish";
+        const fs::path publish = folder / "publish";
+        fs::create_directories(publish);
+        fs::copy(sample / "bundles", publish / "bundles", fs::copy_options::recursive | fs::copy_options::create_hard_links);
+        fs::copy(sample / "masterdata", publish / "masterdata", fs::copy_options::recursive);
+        const fs::path database = publish / "masterdata" / "master_data_dev.bytes";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        std::string sql = "UPDATE songs SET category = CASE (songs_mid % " + std::to_string(categories.size()) + ")";
+        for (std::size_t i = 0; i < categories.size(); ++i) sql += " WHEN " + std::to_string(i) + " THEN '" + categories[i] + "'";
+        sql += " END";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        auto digest = Md5::OfFile(database);
+        ASSERT_TRUE(digest);
+        std::ofstream(publish / "masterdata" / "master_data_hash.txt", std::ios::trunc)
+            << "master_data_dev.bytes\t" << digest.Value() << "\n";
+        server = std::make_unique<DevServerProcess>(folder / "categories-server", std::vector<std::string>{}, publish);
+        ASSERT_TRUE(server->IsRunning()) << server->StartError();
+        songs = ReadSongs(database);
+    }
+    // What the sound output played since the last look: how many separate sounds.
+    int SoundsSinceLastLook() { return Do({{"cmd", "sound"}})["sounds"].get<int>(); }
+
     std::string Favorites() const {
         return server->Query("SELECT group_concat(songs_mid) FROM (SELECT songs_mid FROM favorite WHERE acc_id = 'demo' ORDER BY songs_mid)");
     }
@@ -299,10 +341,16 @@ TEST_F(CatalogueWalkTest, EachFilterAndASearchShowTheirSongs) {
     Click(filters + "/MostViewed");
     EXPECT_EQ(SelectedHashtags(), std::set<std::string>{}) << "a filter takes the hashtags' place";
     EXPECT_EQ(Names(Row()), mostViewed);
+    EXPECT_EQ(LitFilters(), std::vector<std::string>{"MostViewed"});
     Click(filters + "/Newest");
     EXPECT_EQ(Names(Row()), newest);
+    EXPECT_EQ(LitFilters(), std::vector<std::string>{"Newest"}) << "one filter lit: the one shown";
+    Click(filters + "/Newest");
+    EXPECT_EQ(Names(Row()), newest);
+    EXPECT_EQ(LitFilters(), std::vector<std::string>{"Newest"}) << "tapped again it stays";
     Click(filters + "/Customize");
     EXPECT_EQ(Names(Row()), Newest([](const Song& song) { return !song.customize.empty(); }));
+    EXPECT_EQ(LitFilters(), std::vector<std::string>{"Customize"});
     const std::vector<std::string> customized = Newest([](const Song& song) { return !song.customize.empty(); });
     std::string newestCustomize;
     for (const auto& [id, song] : songs)
@@ -310,7 +358,8 @@ TEST_F(CatalogueWalkTest, EachFilterAndASearchShowTheirSongs) {
     EXPECT_EQ(State(filters + "/Customize/Title", "Text")["text"], newestCustomize);
     Click(filters + "/Favorites");
     EXPECT_TRUE(Row().empty()) << "no hearts yet";
-    EXPECT_EQ(State(filters + "/Favorites", "Toggle")["isOn"], true);
+    EXPECT_EQ(LitFilters(), std::vector<std::string>{"Favorites"});
+    EXPECT_TRUE(Active("Canvas/SongMenu/FavoritesHint")) << "and how to add one";
 
     // The search: case ignored, part of a name; leaving it brings back the row it left.
     Click(hashtags + "/All");
@@ -455,9 +504,10 @@ TEST_F(CatalogueWalkTest, ScreenshotsInEnglishAndKorean) {
         int sysLang;
         const char* hint;
         const char* parents;
+        const char* favourites;
     };
-    for (const Language& language :
-         {Language{"english", english, "For grown-ups", "Parents"}, Language{"korean", korean, "보호자", "보호자"}}) {
+    for (const Language& language : {Language{"english", english, "For grown-ups", "Parents", "Tap \u2665 on a song to keep it here"},
+                                      Language{"korean", korean, "보호자", "보호자", "노래의 \u2665를 누르면 여기에 모여요"}}) {
         SCOPED_TRACE(language.folder);
         server->Query("UPDATE account SET sys_lang = " + std::to_string(language.sysLang) + " WHERE acc_id = 'demo'");
         fs::remove_all(folder / "data");
@@ -481,6 +531,10 @@ TEST_F(CatalogueWalkTest, ScreenshotsInEnglishAndKorean) {
         Click(hashtags + "/Dance");
         Frames(30);
         shoot("hashtags");
+        Click(filters + "/Favorites");
+        EXPECT_EQ(State("Canvas/SongMenu/FavoritesHint/Text", "Text")["text"], std::string(language.favourites));
+        Frames(10);
+        shoot("favourites");
         Click(hashtags + "/All");
         Click("Canvas/SongMenu/OpenSearch");
         Do({{"cmd", "type"}, {"path", "Canvas/SearchMenu/SearchField"}, {"text", "little"}});
@@ -496,4 +550,99 @@ TEST_F(CatalogueWalkTest, ScreenshotsInEnglishAndKorean) {
         shoot("kidlock");
         EXPECT_EQ(app->Quit(), 0) << app->StandardError();
     }
+}
+
+// Twelve categories: the hashtags past the screen's edge are reached by dragging the strip, the
+// one chosen is in view and shows its songs, and the closed panel shows its chip.
+TEST_F(CatalogueWalkTest, TheHashtagStripScrollsToEveryCategory) {
+    const std::vector<std::string> categories = {"Animals", "Dinosaurs", "Lullabies", "Vehicles", "Numbers",  "Colours",
+                                                 "Seasons", "Bedtime",   "Alphabet",  "Family",   "Weather", "Christmas"};
+    ServeCategories(categories);
+    Start();
+    TapIntoTheCatalogue();
+    EXPECT_EQ(State("HashtagManager", "HashtagManager")["hashtags"].size(), 13u);
+    std::string farthest;
+    double farthestX = 0;
+    for (const std::string& category : categories)
+        if (const double x = Rect(hashtags + "/" + category)[0]; x > farthestX) farthestX = x, farthest = category;
+    ASSERT_GT(farthestX, 1280) << "the last hashtags start off screen";
+
+    Do({{"cmd", "drag"}, {"path", strip}, {"dx", -1400}, {"dy", 0}, {"frames", 30}});
+    Frames(90);
+    const Json rect = Rect(hashtags + "/" + farthest);
+    EXPECT_GE(rect[0].get<double>(), 0);
+    EXPECT_LE(rect[0].get<double>() + rect[2].get<double>(), 1280) << farthest << " is in view";
+    Click(hashtags + "/" + farthest);
+    EXPECT_EQ(SelectedHashtags(), std::set<std::string>{farthest});
+    EXPECT_EQ(Names(Row()), Newest([&](const Song& song) { return song.category == farthest; }));
+    Click("Canvas/SongMenu/HashtagSwitch");
+    EXPECT_TRUE(Active("Canvas/SongMenu/SelectedHashtags/" + farthest));
+    Click("Canvas/SongMenu/HashtagSwitch");
+    const Json again = Rect(hashtags + "/" + farthest);
+    EXPECT_LE(again[0].get<double>() + again[2].get<double>(), 1280) << "opened again on the chosen hashtag";
+}
+
+// After a restart the catalogue is built before the server's list arrives: the hearts follow the
+// list when it comes, the favourites filter shows them, and a favourite's heart comes off.
+TEST_F(CatalogueWalkTest, HeartsComeBackAfterARestart) {
+    Start();
+    TapIntoTheCatalogue();
+    WaitState("", "FavoritesSaver", "hashSet", Json::array());
+    const Card first = Row().front();
+    Click(row + "/" + first.name + "/Heart");
+    WaitState("", "FavoritesSaver", "requestsRunning", 0);
+    ASSERT_EQ(Favorites(), std::to_string(first.songsMid));
+
+    Do({{"cmd", "foreground"}, {"message", "Launcher?demo"}});  // the launcher hands over: a restart
+    WaitState("IntroManager", "IntroManager", "IsFirstRun", false);
+    ReachTheCatalogue();
+    WaitState("", "FavoritesSaver", "hashSet", Json::array({first.songsMid}));
+    Frames(2);
+    const std::vector<Card> cards = Row();
+    ASSERT_FALSE(cards.empty());
+    EXPECT_EQ(cards.front().songsMid, first.songsMid);
+    EXPECT_TRUE(cards.front().heart) << "the heart shows the favourite again";
+    Click(filters + "/Favorites");
+    EXPECT_EQ(Names(Row()), std::vector<std::string>{first.name});
+    EXPECT_FALSE(Active("Canvas/SongMenu/FavoritesHint"));
+    Click(row + "/" + first.name + "/Heart");
+    WaitState("", "FavoritesSaver", "requestsRunning", 0);
+    EXPECT_FALSE(Row().front().heart) << "taken off, not refused";
+    EXPECT_EQ(Favorites(), "");
+}
+
+// The sound output, recorded: every tap of the catalogue is heard, and nothing else.
+TEST_F(CatalogueWalkTest, EveryTapInTheCatalogueIsHeard) {
+    Start();
+    TapIntoTheCatalogue();
+    WaitState("", "FavoritesSaver", "hashSet", Json::array());
+    Do({{"cmd", "sound"}, {"record", true}});
+    Frames(30);
+    EXPECT_EQ(SoundsSinceLastLook(), 0) << "the catalogue is quiet by itself";
+    const std::string heart = row + "/" + Row().front().name + "/Heart";
+    const std::vector<std::string> taps = {
+        heart,
+        hashtags + "/Animals",
+        hashtags + "/All",
+        filters + "/MostViewed",
+        filters + "/Newest",
+        filters + "/Favorites",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/OpenSearch",
+        "Canvas/SearchMenu/SearchField/SearchButton",
+        "Canvas/SearchMenu/CloseSearch",
+        "Canvas/ParentsButton",
+        "KidsLockPopup/Panel/CloseButton",
+        "Canvas/StorageButton",
+    };
+    for (const std::string& tap : taps) {
+        SCOPED_TRACE(tap);
+        if (tap.rfind("KidsLockPopup", 0) == 0) WaitState("KidsLockPopup", "KidLockPopup", "pressCount", 0);
+        Click(tap);
+        Frames(20);
+        EXPECT_EQ(SoundsSinceLastLook(), 1);
+        if (tap == heart) WaitState("", "FavoritesSaver", "requestsRunning", 0);
+    }
+    Do({{"cmd", "sound"}, {"record", false}});
 }

@@ -25,9 +25,9 @@ std::string ReadText(const fs::path& path) {
 }
 }  // namespace
 
-DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::string> extra) {
+DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::string> extra, const fs::path& served) {
     const fs::path built = SONGS_BINARY_DIR;
-    const fs::path publish = built / "publish";
+    const fs::path publish = served.empty() ? built / "publish" : served;
     if (!fs::is_directory(publish) || !fs::is_directory(built / "resources-generated")) {
         error = "no sample catalogue: build the sample_catalogue target first";
         return;

@@ -11,8 +11,10 @@
 
 class DevServerProcess {
 public:
-    // Starts the server; `extra` are further options (--upgrade-required).
-    explicit DevServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra = {});
+    // Starts the server; `extra` are further options (--upgrade-required); `publish` is the folder it
+    // serves, the sample catalogue's when none is given.
+    explicit DevServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra = {},
+                              const std::filesystem::path& publish = {});
     ~DevServerProcess();
 
     bool IsRunning() const { return port > 0; }

@@ -116,12 +116,14 @@ TEST(Text, WrapsAtSpacesBetweenCjkCharactersAndInsideLongWords) {
         std::string text;
         int maxWidth;
         std::vector<std::string> lines;
+        bool wordBroken = false;
     };
     const Case cases[] = {
         {"aaa bbb ccc", width("aaa bbb"), {"aaa bbb", "ccc"}},
         {"aaa bbb aaa", width("aaa bbb") - 1, {"aaa", "bbb", "aaa"}},
         {"one   two", width("one"), {"one", "two"}},
-        {"abcdefghij", width("abcde"), {"abcde", "fghij"}},
+        {"abcdefghij", width("abcde"), {"abcde", "fghij"}, true},
+        {"ab abcdefghij", width("abcde"), {"ab", "abcde", "fghij"}, true},
         {"你好世界", width("你好") + 1, {"你好", "世界"}},
         {"你好，世界", width("你好"), {"你", "好，", "世界"}},  // the comma stays with its character
         {"안녕하세요 친구들", width("안녕하세요 "), {"안녕하세요", "친구들"}},
@@ -139,6 +141,7 @@ TEST(Text, WrapsAtSpacesBetweenCjkCharactersAndInsideLongWords) {
             }
         }
         EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(layout.wordBroken, c.wordBroken);
         EXPECT_EQ(layout.height, static_cast<int>(c.lines.size()) * fonts.LineHeight(size));
     }
 }

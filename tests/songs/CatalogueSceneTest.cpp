@@ -5,21 +5,32 @@
 #include "DrawnCatalogueFixture.h"
 
 #include "bundles/Resources.h"
+#include "common/GlobalStateData.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
+#include "engine/media/AudioOutput.h"
+#include "engine/media/AudioSource.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/platform/FontManager.h"
 #include "engine/widgets/Canvas.h"
+#include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Toggle.h"
+#include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
 #include "songs/FavoriteToggle.h"
 #include "songs/FavoritesSaver.h"
 #include "songs/PlayerCanvas.h"
+#include "support/ProtocolServer.h"
 #include "ui/KidLockPopup.h"
 #include "ui/OkPopup.h"
 #include "ui/PopupManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -142,6 +153,173 @@ TEST_F(CatalogueSceneTest, TheFavouritesFilterShowsTheHeartedSongs) {
     Click(CardPath("C") + "/Heart");
     Click("Canvas/SongMenu/Filters/Favorites");
     EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"}));
+}
+
+// Lit over no hearts, the favourites filter says how to fill it; the hint goes with the first
+// heart and with any other choice.
+TEST_F(CatalogueSceneTest, AnEmptyFavouritesFilterSaysHowToFillIt) {
+    ThumbnailFactory& factory = ShownCatalogue({{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}});
+    const std::string hint = "Canvas/SongMenu/FavoritesHint";
+    EXPECT_FALSE(Shown(hint));
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Visible(factory).empty());
+    EXPECT_TRUE(Shown(hint));
+    EXPECT_EQ(AutomationServer::FindByPath(hint + "/Text")->GetComponent<Text>()->text, "Tap \u2665 on a song to keep it here");
+    EXPECT_EQ(AutomationServer::FindByPath(hint + "/Heart")->GetComponent<Text>()->text, "\u2661");
+    Engine::RunFrame();
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-favourites-hint.png").IsOk());
+    Click("Canvas/SongMenu/Filters/Newest");
+    EXPECT_FALSE(Shown(hint)) << "another filter";
+
+    appManager->useWebServer = false;
+    FavoritesSaver::AddOnce(appManager->Object());
+    Click(CardPath("B") + "/Heart");
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_EQ(Visible(factory), std::vector<std::string>{"B"});
+    EXPECT_FALSE(Shown(hint)) << "a heart is on";
+    Click(CardPath("B") + "/Heart");
+    Click("Canvas/SongMenu/HashtagStrip/HashtagPanel/All");
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Shown(hint));
+    Click("Canvas/SongMenu/HashtagStrip/HashtagPanel/All");
+    EXPECT_FALSE(Shown(hint)) << "a hashtag";
+}
+
+// A catalogue built before the server's list arrives (as after every restart): the hearts and the
+// favourites filter follow the list once it is there, and a favourite's heart comes off at a tap.
+TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrives) {
+    ProtocolServer family({{1703, {200, R"({"msgType":1704,"errCode":0,"favorites":[2,3]})", std::chrono::milliseconds(300)}},
+                           {1705, {200, R"({"msgType":1706,"errCode":0})"}}});
+    struct Restore {
+        std::map<std::string, std::string> urls = WebRequestManager::defaultUrls;
+        ~Restore() {
+            WebRequestManager::defaultUrls = urls;
+            GlobalStateData::session.clear();
+        }
+    } restore;
+    WebRequestManager::defaultUrls = family.Urls();
+    ThumbnailFactory& factory =
+        ShownCatalogue({{1, "A", "a", "2024-03-01"}, {2, "B", "b", "2024-02-01"}, {3, "C", "c", "2024-01-01"}});
+    ASSERT_TRUE(WebRequestManager::instance) << "the manager's own transport";
+    WebRequestManager::instance->urls = family.Urls();
+    GlobalStateData::session = "tok-1";
+    FavoritesSaver& saver = FavoritesSaver::AddOnce(appManager->Object());
+    saver.isEmbededOrNotInNetwork = false;  // server mode, whatever this machine's network
+    saver.Initialize();
+    Click("Canvas/SongMenu/Filters/Favorites");
+    EXPECT_TRUE(Visible(factory).empty()) << "nothing is known yet";
+    ASSERT_TRUE(RunUntil([&] { return saver.hashSet.has_value(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(Heart(ThumbnailOf(factory, "a")).IsOn());
+    EXPECT_TRUE(Heart(ThumbnailOf(factory, "b")).IsOn());
+    EXPECT_TRUE(Heart(ThumbnailOf(factory, "c")).IsOn());
+    EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"})) << "the lit filter shows them at once";
+    EXPECT_EQ(family.Count(1705) + family.Count(1701), 0) << "following the list sends nothing";
+
+    Click(CardPath("B") + "/Heart");
+    EXPECT_FALSE(Heart(ThumbnailOf(factory, "b")).IsOn()) << "taken off, not refused";
+    ASSERT_TRUE(RunUntil([&] { return saver.RequestsRunning() == 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(family.Count(1705), 1);
+    EXPECT_EQ(std::set<std::int32_t>(saver.hashSet->begin(), saver.hashSet->end()), std::set<std::int32_t>{3});
+}
+
+// Twelve categories: the strip of hashtags scrolls by a drag, a chosen hashtag is brought into view
+// however it was chosen, and the closed panel's chips shrink a word rather than break it.
+TEST_F(CatalogueSceneTest, TheHashtagStripScrollsAndKeepsTheChosenHashtagInView) {
+    const std::vector<std::string> categories = {"Animals", "Dinosaurs", "Lullabies", "Vehicles", "Numbers",  "Colours",
+                                                 "Seasons", "Bedtime",   "Alphabet",  "Family",   "Weather", "Christmas"};
+    std::vector<SongRow> rows;
+    for (std::size_t i = 0; i < categories.size(); ++i)
+        rows.push_back({static_cast<int>(i + 1), "Song " + std::to_string(i), "song" + std::to_string(i), "2024-01-01", categories[i]});
+    ShownCatalogue(rows);
+    const std::string panel = "Canvas/SongMenu/HashtagStrip/HashtagPanel/";
+    auto place = [](const std::string& path) {
+        return AutomationServer::FindByPath(path)->GetComponent<RectTransform>()->WorldRect();
+    };
+    auto inView = [&](const std::string& hashtag) {
+        const Rect strip = place("Canvas/SongMenu/HashtagStrip"), own = place(panel + hashtag);
+        return own.x >= strip.x && own.x + own.width <= strip.x + strip.width;
+    };
+    auto on = [&](const std::string& hashtag) { return AutomationServer::FindByPath(panel + hashtag)->GetComponent<Toggle>()->IsOn(); };
+    ASSERT_GT(place(panel + "Christmas").x, 1280) << "the last hashtag starts off screen";
+
+    ASSERT_TRUE(PointerActions::Drag("Canvas/SongMenu/HashtagStrip", -1600, 0, 20).IsOk());
+    for (int frame = 0; frame < 60; ++frame) Engine::RunFrame();
+    EXPECT_TRUE(inView("Christmas")) << "dragged to the end";
+    EXPECT_FALSE(inView("All"));
+    Click(panel + "Christmas");
+    EXPECT_TRUE(on("Christmas"));
+    EXPECT_EQ(Visible(*FindObjectOfType<ThumbnailFactory>()), std::vector<std::string>{"Song 11"});
+
+    // Chosen by the rules, out of view: every category makes "All", which is brought back.
+    for (const std::string& category : categories)
+        if (category != "Christmas") AutomationServer::FindByPath(panel + category)->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(on("All"));
+    EXPECT_TRUE(inView("All"));
+    AutomationServer::FindByPath(panel + "Weather")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(inView("Weather"));
+
+    // Closed with a long word chosen: its chip shrinks the word rather than breaking it.
+    AutomationServer::FindByPath(panel + "Dinosaurs")->GetComponent<Toggle>()->SetIsOn(true);
+    Click("Canvas/SongMenu/HashtagSwitch");
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-hashtag-chips.png").IsOk());
+    for (const char* chip : {"Weather", "Dinosaurs"}) {
+        SCOPED_TRACE(chip);
+        const std::string path = std::string("Canvas/SongMenu/SelectedHashtags/") + chip;
+        ASSERT_TRUE(Shown(path));
+        const Text& name = *AutomationServer::FindByPath(path + "/Name")->GetComponent<Text>();
+        const Rect box = place(path + "/Name");
+        const TextLayout& drawn =
+            renderer->Fonts().Layout(name.text, renderer->TextPixelSize(name.DrawnFontSize()), static_cast<int>(box.width));
+        EXPECT_FALSE(drawn.wordBroken) << name.DrawnFontSize();
+        EXPECT_EQ(drawn.lines.size(), 1u);
+    }
+    Click("Canvas/SongMenu/HashtagSwitch");
+    EXPECT_TRUE(inView("Weather") || inView("Dinosaurs")) << "opened again on a chosen hashtag";
+}
+
+// Every button and toggle of the catalogue and the player plays its sound through the sound
+// manager's outlet or the scene's toggle sound: what the null output plays is kept and looked at.
+TEST_F(CatalogueSceneTest, EveryTapOfTheCatalogueAndThePlayerSounds) {
+    ServeSong("hokey");
+    ShownCatalogue({{1, "Hokey", "hokey", "2024-03-01", "Animals"}, {2, "Twinkle", "twinkle", "2024-02-01", "Stars"}}, {"hokey"});
+    appManager->Object().AddComponent<AudioSource>().playOnAwake = false;  // as the first scene gives it one
+    appManager->useWebServer = false;
+    FavoritesSaver::AddOnce(appManager->Object());
+    AudioMixer& mixer = AudioOutput::Mixer();
+    mixer.SetCapture(true);
+    auto loudest = [&mixer] {
+        float peak = 0;
+        for (float sample : mixer.Captured()) peak = std::max(peak, std::fabs(sample));
+        mixer.ClearCaptured();
+        return peak;
+    };
+    for (int frame = 0; frame < 30; ++frame) Engine::RunFrame();
+    EXPECT_EQ(loudest(), 0.0f) << "the catalogue opens quietly";
+    const std::vector<std::string> taps = {
+        CardPath("Hokey"),
+        "PlayerCanvas/Controls/AboveTap/BackButton",
+        CardPath("Twinkle") + "/Heart",
+        "Canvas/SongMenu/HashtagStrip/HashtagPanel/Stars",
+        "Canvas/SongMenu/Filters/Newest",
+        "Canvas/SongMenu/Filters/Favorites",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/HashtagSwitch",
+        "Canvas/SongMenu/OpenSearch",
+        "Canvas/SearchMenu/SearchField/SearchButton",
+        "Canvas/SearchMenu/CloseSearch",
+        "Canvas/StorageButton",
+        "Canvas/ParentsButton",
+    };
+    for (const std::string& tap : taps) {
+        SCOPED_TRACE(tap);
+        if (tap.find("PlayerCanvas") == 0) {
+            ASSERT_TRUE(RunUntil([] { return Player().IsPlaying(); }));
+        }
+        Click(tap);
+        for (int frame = 0; frame < 12; ++frame) Engine::RunFrame();
+        EXPECT_GT(loudest(), 0.05f);
+    }
+    mixer.SetCapture(false);
 }
 
 // The parents' button opens the kid lock.

@@ -131,6 +131,41 @@ TEST_F(HashtagFilterTest, EachFilterShowsItsSelection) {
     EXPECT_EQ(FindObjectOfType<CustomizeToggle>()->Title()->text, "Bedtime");
 }
 
+// The four filters are one group: at most one is lit, and the row shows the lit one's songs.
+TEST_F(HashtagFilterTest, OneFilterAtATimeIsLitAndShown) {
+    struct Case {
+        const char* what;
+        Names taps;
+        const char* lit;
+        Names visible;
+    };
+    const Names mostViewed = {"Dog song", byeol, "Cat song", "Bus song", star};
+    const std::vector<Case> cases = {
+        {"a second filter puts out the first", {"MostViewed", "Newest"}, "Newest", allNewestFirst},
+        {"the lit one tapped again stays", {"MostViewed", "Newest", "Newest"}, "Newest", allNewestFirst},
+        {"back to the first", {"Newest", "MostViewed"}, "MostViewed", mostViewed},
+        {"favourites after the others, with no hearts", {"MostViewed", "Newest", "Customize", "Favorites"}, "Favorites", {}},
+    };
+    ThumbnailFactory& factory = Build(songs);
+    const Names filters = {"MostViewed", "Newest", "Customize", "Favorites"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ToggleNamed("HashtagPanel", "All").SetIsOn(true);
+        for (const std::string& tap : c.taps) {
+            Toggle& filter = ToggleNamed("Filters", tap);
+            filter.OnPointerClick(PointerEventData{});
+        }
+        Names lit;
+        for (const std::string& filter : filters)
+            if (ToggleNamed("Filters", filter).IsOn()) lit.push_back(filter);
+        EXPECT_EQ(lit, Names{c.lit});
+        EXPECT_EQ(Visible(factory), c.visible);
+        EXPECT_TRUE(SelectedHashtags().empty());
+    }
+    ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
+    for (const std::string& filter : filters) EXPECT_FALSE(ToggleNamed("Filters", filter).IsOn()) << filter;
+}
+
 // A short selection cuts a tie at its limit by table order; a song without a file still takes its
 // place in the count.
 TEST_F(HashtagFilterTest, AShortSelectionCutsTiesAtItsLimitInTableOrder) {
@@ -176,7 +211,7 @@ TEST_F(HashtagFilterTest, NoCustomizeTextLeavesTheFilterEmptyAndItsPicture) {
 // Closed, the panel leaves a small image for each chosen hashtag, kept up to date while it is shut.
 TEST_F(HashtagFilterTest, TheHashtagSwitchOpensAndClosesThePanel) {
     Build(songs);
-    SceneObject* panel = FindObjectByName("HashtagPanel");
+    SceneObject* panel = FindObjectByName("HashtagPanel")->Parent();  // the strip the toggles scroll in
     SceneObject* collapsed = panel->Parent()->Find("SelectedHashtags");
     auto shownImages = [collapsed] {
         Names shown;
@@ -233,6 +268,45 @@ TEST_F(HashtagFilterTest, SearchShowsMatchingNamesAndClosingItRestoresTheRow) {
     FindObjectOfType<MenuSwitch>()->Switch();
     EXPECT_EQ(Visible(factory), before);
 }
+// Case is ignored in every script, by the search and by the filters' name matching alike.
+TEST_F(HashtagFilterTest, SearchAndFiltersIgnoreCaseInEveryScript) {
+    ThumbnailFactory& factory = Build({{1, "Étoile Brillante", "etoile", "2024-04-01", "Stars", 9},
+                                       {2, "ÜBER DEN MOND", "mond", "2024-03-01", "Stars", 1},
+                                       {3, "Ёлочка Зелёная", "elochka", "2024-02-01", "Trees", 1},
+                                       {4, "étoile brillante", "etoile-lower", "2024-01-01", "Stars", 0},
+                                       {5, "Straße ΣΟΦΊΑ", "strasse", "2023-01-01", "Trees", 0}},
+                                      12, 1);
+    FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
+    Engine::RunFrame();
+    auto* search = FindObjectOfType<FindContents>();
+    struct Case {
+        std::string input;
+        Names visible;
+    };
+    const std::vector<Case> cases = {
+        {"étoile", {"Étoile Brillante", "étoile brillante"}},
+        {"ÉTOILE BRILLANTE", {"Étoile Brillante", "étoile brillante"}},
+        {"über", {"ÜBER DEN MOND"}},
+        {"ёлочка", {"Ёлочка Зелёная"}},
+        {"ЗЕЛЁНАЯ", {"Ёлочка Зелёная"}},
+        {"σοφία", {"Straße ΣΟΦΊΑ"}},
+        {"STRASSE", {}},  // simple folding: one letter for one letter, "ß" stays "ß"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        search->OnSearch(c.input);
+        Names shown = Visible(factory);
+        std::sort(shown.begin(), shown.end());
+        Names wanted = c.visible;
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(shown, wanted);
+    }
+    FindObjectOfType<MenuSwitch>()->Switch();
+    // The most viewed song is the capitalised one; its name matches both cards.
+    ToggleNamed("Filters", "MostViewed").SetIsOn(true);
+    EXPECT_EQ(Visible(factory), (Names{"Étoile Brillante", "étoile brillante"}));
+}
+
 // Two songs of the same name: a search shows only the first card of that name, in creation order.
 TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
     ThumbnailFactory& factory = Build({{1, "Twin", "twin-old", "2023-01-01"}, {2, "Twin", "twin-new", "2024-01-01"},

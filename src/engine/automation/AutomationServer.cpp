@@ -9,10 +9,13 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/media/AudioOutput.h"
 #include "engine/platform/DeviceOverrides.h"
 #include "engine/platform/Display.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -137,6 +140,36 @@ std::optional<Json> FindStateAnywhere(const std::string& kind, const std::string
             if (!root->IsDestroyed())
                 if (auto state = FindState(*root, kind, member, value)) return state;
     return std::nullopt;
+}
+
+// Whether the sound command asked the null output to keep what it plays.
+bool recording = false;
+
+// What the null output played: the loudest sample, and how many separate sounds (a sound starts
+// where the level rises above a whisper after 10 ms or more of quiet, or at the start).
+Json SoundsIn(std::span<const float> interleaved) {
+    constexpr float audible = 0.01f;
+    constexpr int quietFrames = AudioClip::sampleRate / 100;
+    float peak = 0;
+    int sounds = 0;
+    int quiet = quietFrames;
+    for (std::size_t frame = 0; frame + AudioClip::channels <= interleaved.size(); frame += AudioClip::channels) {
+        float level = 0;
+        for (int channel = 0; channel < AudioClip::channels; ++channel)
+            level = std::max(level, std::fabs(interleaved[frame + static_cast<std::size_t>(channel)]));
+        peak = std::max(peak, level);
+        if (level < audible) {
+            ++quiet;
+            continue;
+        }
+        if (quiet >= quietFrames) ++sounds;
+        quiet = 0;
+    }
+    Json answer;
+    answer["peak"] = peak;
+    answer["sounds"] = sounds;
+    answer["seconds"] = static_cast<double>(interleaved.size() / AudioClip::channels) / AudioClip::sampleRate;
+    return answer;
 }
 
 Json FrameAnswer() {
@@ -306,6 +339,20 @@ void AutomationServer::RegisterEngineCommands() {
         answer["launchedApplications"] = Json::array();
         for (const auto& start : DeviceOverrides::LaunchedApplications())
             answer["launchedApplications"].push_back({{"identification", start.identification}, {"argument", start.argument}});
+        return answer;
+    });
+    Register("sound", [](const Json& command) -> Result<Json> {
+        bool record = false;
+        if (auto read = JsonReader(command, "").Read("record", record).Finish(); !read) return read.TakeFailure();
+        AudioMixer& mixer = AudioOutput::Mixer();
+        if (mixer.Output() != AudioOutputKind::Null) return Fail("the sound is recorded from the null output only (headless)");
+        Json answer = SoundsIn(mixer.Captured());
+        mixer.ClearCaptured();
+        if (command.contains("record")) {
+            mixer.SetCapture(record);
+            recording = record;
+        }
+        answer["recording"] = recording;
         return answer;
     });
     Register("random", [](const Json& command) -> Result<Json> {

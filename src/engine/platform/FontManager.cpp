@@ -206,6 +206,7 @@ void FontManager::WrapParagraph(std::u32string_view p, int pixelSize, int maxWid
         const int advance = Advance(c, pixelSize);
         if (c != ' ' && width + advance > maxWidth && k > start) {
             const std::size_t end = breakAt > start ? breakAt : k;  // a word wider than the line breaks anywhere
+            out.wordBroken = out.wordBroken || breakAt <= start;
             emit(p.substr(start, end - start));
             start = end;
             while (start < k && p[start] == ' ') ++start;

@@ -31,6 +31,7 @@ struct TextLayout {
     int width = 0;       // widest line
     int lineHeight = 0;  // distance between baselines
     int height = 0;      // lines * lineHeight
+    bool wordBroken = false;  // a word wider than the line was broken inside
 };
 
 // A rendered line: coverage (0..255) per pixel, row after row, and the runs of covered pixels

@@ -37,9 +37,12 @@ void Text::Draw(Renderer& renderer, const Rect& rect) {
         const float scale = renderer.Transform().scale;
         const int maxWidth = style.wrap == TextWrap::Words ? std::max(1, static_cast<int>(std::lround(rect.width * scale))) : 0;
         const int maxHeight = static_cast<int>(std::lround(rect.height * scale));
-        while (style.fontSize > minFontSize &&
-               renderer.Fonts().Layout(text, renderer.TextPixelSize(style.fontSize), maxWidth).height > maxHeight)
-            style.fontSize = std::max(minFontSize, style.fontSize - 2);
+        // Smaller until the lines fit the height and no word is broken inside ("#Anima/ls").
+        auto fits = [&] {
+            const TextLayout& layout = renderer.Fonts().Layout(text, renderer.TextPixelSize(style.fontSize), maxWidth);
+            return layout.height <= maxHeight && !layout.wordBroken;
+        };
+        while (style.fontSize > minFontSize && !fits()) style.fontSize = std::max(minFontSize, style.fontSize - 2);
         drawnFontSize = style.fontSize;
     }
     renderer.DrawText(text, RenderRect{rect.x, rect.y, rect.width, rect.height}, style);

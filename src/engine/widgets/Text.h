@@ -1,9 +1,9 @@
 #pragma once
 // A text label: UTF-8 text (an ill-formed sequence draws as a replacement mark), font size in
 // reference units, colour, alignment inside its rectangle and word wrapping. With bestFit the
-// font shrinks (down to minFontSize) until the wrapped text fits the rectangle's height, so a
-// long text stays inside its box instead of running off it; what still does not fit is cut off
-// with verticalOverflow Truncate.
+// font shrinks (down to minFontSize) until the wrapped text fits the rectangle's height and no
+// word is broken inside, so a long text stays inside its box instead of running off it; what
+// still does not fit is cut off with verticalOverflow Truncate.
 
 #include "engine/widgets/Graphic.h"
 
