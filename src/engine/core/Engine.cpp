@@ -3,18 +3,53 @@
 #include "engine/core/Input.h"
 #include "engine/core/Lifecycle.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 Event<>& Hooks(FramePhase phase) {
     static Event<> input, render;
     return phase == FramePhase::Input ? input : render;
 }
+
+// What the frame loop knows of the current frame's activity.
+struct Activity {
+    bool requested = false;         // asked for since the last frame ended
+    bool requestedForThis = false;  // held by the frame under way
+    std::uint64_t treeAtStart = 0;
+    std::uint64_t resumedAtStart = 0;
+    double lastBusy = -1e9;  // frame time of the last busy frame
+};
+constinit Activity activity;
+
+bool SomethingHappened() {
+    const TaskScheduler& tasks = TaskScheduler::Instance();
+    return activity.requested || activity.requestedForThis || SceneObject::TreeVersion() != activity.treeAtStart ||
+           tasks.Resumptions() != activity.resumedAtStart || !Input::IsQuiet() || SceneManager::HasRequests() ||
+           tasks.WantsNextFrame() || Lifecycle::FirstAwake() != nullptr;
+}
 }  // namespace
+
+void Engine::RequestFrame() { activity.requested = true; }
+
+bool Engine::IsBusy() { return SomethingHappened() || Time::Now() - activity.lastBusy < SettleSeconds; }
+
+std::optional<double> Engine::RestAfterFrame() {
+    if (IsBusy()) return 0.0;
+    const std::optional<double> timer = TaskScheduler::Instance().NextTimer();
+    if (!timer) return std::nullopt;
+    return std::max(0.0, *timer - Time::Now());
+}
 
 void Engine::RunFrame() {
     Time::BeginFrame();
+    activity.requestedForThis = std::exchange(activity.requested, false);
+    activity.treeAtStart = SceneObject::TreeVersion();
+    activity.resumedAtStart = TaskScheduler::Instance().Resumptions();
     Hooks(FramePhase::Input).Raise();
     Input::BeginFrame();
     Lifecycle::RunStarts();
@@ -25,6 +60,8 @@ void Engine::RunFrame() {
     Hooks(FramePhase::Render).Raise();
     TaskScheduler::Instance().ResumeEndOfFrame();
     SceneManager::RemoveDestroyed();
+    if (SomethingHappened()) activity.lastBusy = Time::Now();
+    activity.requestedForThis = false;
 }
 
 void Engine::RunFrames(int count) {
@@ -64,4 +101,5 @@ void Engine::Reset() {
     Time::Reset();
     Input::Reset();
     inBackground = false;
+    activity = Activity{};
 }

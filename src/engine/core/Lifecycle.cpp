@@ -372,6 +372,16 @@ void Lifecycle::Repack(std::vector<Component*>& list, std::size_t& holes, bool l
 
 std::size_t Lifecycle::UpdateCount() { return S().updates.size() - S().updateHoles; }
 
+const Component* Lifecycle::FirstAwake() {
+    const State& s = S();
+    for (const Component* component : s.pendingStarts)
+        if (component) return component;
+    for (const auto* list : {&s.updates, &s.lateUpdates})
+        for (const Component* component : *list)
+            if (component && !component->IsAtRest()) return component;
+    return nullptr;
+}
+
 void Lifecycle::Reset() { S() = State{}; }
 
 void Lifecycle::Freed(Component& component) {

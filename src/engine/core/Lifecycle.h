@@ -44,6 +44,9 @@ public:
 
     static void Reset();
     static std::size_t UpdateCount();
+    // The first component that wants the next frame: one waiting for its start, or a running one
+    // whose updates are not at rest (Component::IsAtRest). Null when all rest.
+    static const Component* FirstAwake();
 
 private:
     static void Create(Component& component);
