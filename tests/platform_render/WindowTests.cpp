@@ -1,11 +1,18 @@
 #include "RenderTestSupport.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/EventPump.h"
+#include "engine/platform/PlatformLoop.h"
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 using namespace render_test;
 
@@ -154,4 +161,68 @@ TEST(EventPump, MapsPointerToReferenceCoordinatesAndKeys) {
                                         {SDLK_z, Key::Z},           {SDLK_7, Key::Digit7},
                                         {SDLK_F5, Key::Unknown}};
     for (auto [code, key] : keys) EXPECT_EQ(EventPump::TranslateKey(code), key) << code;
+}
+
+TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {
+    TempFolder dri;
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    unsetenv("GALLIUM_DRIVER");
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path() / "missing"));
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "no render node";
+    std::ofstream(dri.Path() / "card0").put('x');
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "a display controller alone draws nothing";
+    std::ofstream(dri.Path() / "renderD128").put('x');
+    EXPECT_FALSE(Window::SoftwareOnlyGraphics(dri.Path())) << "a graphics card";
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "Mesa told to draw in software";
+    unsetenv("GALLIUM_DRIVER");
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path()));
+    setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
+    EXPECT_FALSE(Window::SoftwareOnlyGraphics(dri.Path()));
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+}
+
+TEST(WindowBackend, AWindowRunDrawsOnlyWhatChangedAndNothingWhileHidden) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto loop = PlatformLoop::Open(Backend::Window);
+    ASSERT_TRUE(loop.IsOk()) << loop.Error();
+    int draws = 0;
+    const HandlerId counting = Display::OnDraw().Add([&](Renderer&) { ++draws; });
+    const int settle = static_cast<int>(Engine::SettleSeconds * 60) + 2;
+    Engine::RunFrames(settle);
+    EXPECT_GT(draws, 0);
+    draws = 0;
+    Engine::RunFrames(30);
+    EXPECT_EQ(draws, 0) << "nothing changed: the picture shown stays";
+
+    Engine::RequestFrame();
+    Engine::RunFrame();
+    EXPECT_EQ(draws, 1) << "something asked for a frame";
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    Engine::RunFrames(settle);
+    draws = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    Engine::RunFrame();
+    EXPECT_EQ(draws, 1) << "any event from the window system may need a picture";
+
+    // The only window open is the loop's.
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    SDL_HideWindow(window);
+    draws = 0;
+    Engine::RequestFrame();
+    Engine::RunFrames(5);
+    EXPECT_EQ(draws, 0) << "nothing of a hidden window is seen";
+    SDL_ShowWindow(window);
+    Engine::RunFrame();
+    EXPECT_EQ(draws, 1) << "shown again: drawn at once";
+
+    Display::OnDraw().Remove(counting);
+    loop.Value().reset();
+    Engine::Reset();
+    Time::SetFixedStep(std::nullopt);
 }

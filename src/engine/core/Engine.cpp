@@ -20,16 +20,18 @@ Event<>& Hooks(FramePhase phase) {
 struct Activity {
     bool requested = false;         // asked for since the last frame ended
     bool requestedForThis = false;  // held by the frame under way
-    std::uint64_t treeAtStart = 0;
-    std::uint64_t resumedAtStart = 0;
+    // Seen when the last frame ended: a change made between frames counts for the next one.
+    std::uint64_t treeSeen = 0;
+    std::uint64_t resumedSeen = 0;
+    std::uint64_t madeSeen = 0;
     double lastBusy = -1e9;  // frame time of the last busy frame
 };
 constinit Activity activity;
 
 bool SomethingHappened() {
     const TaskScheduler& tasks = TaskScheduler::Instance();
-    return activity.requested || activity.requestedForThis || SceneObject::TreeVersion() != activity.treeAtStart ||
-           tasks.Resumptions() != activity.resumedAtStart || !Input::IsQuiet() || SceneManager::HasRequests() ||
+    return activity.requested || activity.requestedForThis || SceneObject::TreeVersion() != activity.treeSeen ||
+           tasks.Resumptions() != activity.resumedSeen || Lifecycle::MadeCount() != activity.madeSeen || !Input::IsQuiet() || SceneManager::HasRequests() ||
            tasks.WantsNextFrame() || Lifecycle::FirstAwake() != nullptr;
 }
 }  // namespace
@@ -48,8 +50,6 @@ std::optional<double> Engine::RestAfterFrame() {
 void Engine::RunFrame() {
     Time::BeginFrame();
     activity.requestedForThis = std::exchange(activity.requested, false);
-    activity.treeAtStart = SceneObject::TreeVersion();
-    activity.resumedAtStart = TaskScheduler::Instance().Resumptions();
     Hooks(FramePhase::Input).Raise();
     Input::BeginFrame();
     Lifecycle::RunStarts();
@@ -62,6 +62,9 @@ void Engine::RunFrame() {
     SceneManager::RemoveDestroyed();
     if (SomethingHappened()) activity.lastBusy = Time::Now();
     activity.requestedForThis = false;
+    activity.treeSeen = SceneObject::TreeVersion();
+    activity.resumedSeen = TaskScheduler::Instance().Resumptions();
+    activity.madeSeen = Lifecycle::MadeCount();
 }
 
 void Engine::RunFrames(int count) {
@@ -85,7 +88,10 @@ bool inBackground = false;
 Event<bool>& Engine::ApplicationPause() {
     static Event<bool> pause;
     // Added first, so every other handler already sees the new state.
-    static const HandlerId tracking = pause.Add([](bool paused) { inBackground = paused; });
+    static const HandlerId tracking = pause.Add([](bool paused) {
+        inBackground = paused;
+        RequestFrame();
+    });
     (void)tracking;
     return pause;
 }
