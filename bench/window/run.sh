@@ -42,20 +42,24 @@ done
 [ -n "$port" ] || { echo "window bench: the development server did not start" >&2; exit 1; }
 cp -r "$build/resources-generated" "$work/resources"
 sed -i "s/127\.0\.0\.1:9000/127.0.0.1:$port/g" "$work/resources/AssetbundleSettings.json"
-clip="$build/catalogue/videos/$(ls "$build/catalogue/videos" | head -n 1)"
+# The first card of the catalogue, newest first, and its clip.
+card_x=176; card_y=370
+clip="$build/catalogue/videos/twinkle_star.mp4"
 picture="$work/picture.png"
 ffmpeg -v error -y -ss 2 -i "$clip" -frames:v 1 "$picture"
 
-ticks_per_second="$(getconf CLK_TCK)"
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }  # utime + stime, every thread
+# Nanoseconds on a CPU of every thread of a process (the scheduler's count: finer than the clock
+# ticks of /proc/PID/stat, which cannot tell 0.1% from nothing in 10 s). Threads must live through
+# the measurement: ours and mpv's do.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 rss_kib() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 # Percent of one core used by the process and the X server over `seconds`.
 measure() {  # pid xpid
   local a x t0 t1
-  a="$(cpu_ticks "$1")"; x="$(cpu_ticks "$2")"; t0="$(date +%s.%N)"
+  a="$(cpu_ns "$1")"; x="$(cpu_ns "$2")"; t0="$(date +%s.%N)"
   sleep "$seconds"
   t1="$(date +%s.%N)"
-  echo "($(cpu_ticks "$1") - $a + $(cpu_ticks "$2") - $x) * 100 / $ticks_per_second / ($t1 - $t0)" | bc -l
+  echo "($(cpu_ns "$1") - $a + $(cpu_ns "$2") - $x) / 10000000 / ($t1 - $t0)" | bc -l
 }
 
 start_x() {  # sets display and xpid
@@ -153,21 +157,50 @@ run_mpv_idle() {
   add mpv_minimised "$(measure "$mpv" "$xpid")"
   stop "$mpv"
 }
+# A tap on the first card stores its song; the next one plays it. Measured from a second in.
+run_ours_playing() {
+  start_ours
+  local w; w="$(window_of "$songs_pid")"
+  DISPLAY=$display xdotool mousemove --window "$w" "$card_x" "$card_y" click 1
+  sleep 3
+  DISPLAY=$display xdotool mousemove --window "$w" "$card_x" "$card_y" click 1
+  sleep 1
+  add ours_playing "$(measure "$songs_pid" "$xpid")"
+  stop "$songs_pid"
+}
+run_mpv_playing() {
+  DISPLAY=$display mpv --no-config --really-quiet --vo=x11 --hwdec=no --ao=null --geometry=1280x720 --autofit=1280x720 \
+    "$clip" &
+  local mpv=$!
+  pids+=("$mpv")
+  window_of "$mpv" >/dev/null
+  sleep 1
+  add mpv_playing "$(measure "$mpv" "$xpid")"
+  stop "$mpv"
+}
+
 for run in $(seq "$runs"); do
   start_x
-  if [ $((run % 2)) -eq 1 ]; then run_ours_idle; run_mpv_idle; else run_mpv_idle; run_ours_idle; fi
+  if [ $((run % 2)) -eq 1 ]; then
+    run_ours_idle; run_mpv_idle; run_ours_playing; run_mpv_playing
+  else
+    run_mpv_idle; run_ours_idle; run_mpv_playing; run_ours_playing
+  fi
   stop "$xpid"
   add headless_rss "$(headless_rss)"
   echo "run $run: idle ours $(fmt "$(echo "${figures[ours_idle]}" | awk '{print $NF}')")%" \
        "mpv $(fmt "$(echo "${figures[mpv_idle]}" | awk '{print $NF}')")%;" \
        "minimised ours $(fmt "$(echo "${figures[ours_minimised]}" | awk '{print $NF}')")%" \
        "mpv $(fmt "$(echo "${figures[mpv_minimised]}" | awk '{print $NF}')")%;" \
+       "playing ours $(fmt "$(echo "${figures[ours_playing]}" | awk '{print $NF}')")%" \
+       "mpv $(fmt "$(echo "${figures[mpv_playing]}" | awk '{print $NF}')")%;" \
        "RSS window $(echo "${figures[ours_rss]}" | awk '{print $NF}') KiB headless $(echo "${figures[headless_rss]}" | awk '{print $NF}') KiB"
 done
 
 m() { median <<<"${figures[$1]}"; }
-ratio() { echo "$1 / $2" | bc -l; }
+ratio() { if [ "$(echo "$2 > 0" | bc -l)" = 1 ]; then fmt "$(echo "$1 / $2" | bc -l)"; else echo "n/a"; fi; }
 echo "CPU, % of one core, the X server's counted, median of $runs runs of ${seconds} s:"
-echo "  idle catalogue: ours $(fmt "$(m ours_idle)")  mpv on a paused picture $(fmt "$(m mpv_idle)")  ours/mpv $(fmt "$(ratio "$(m ours_idle)" "$(m mpv_idle)")")  (goal: ours <= 2)"
-echo "  minimised:      ours $(fmt "$(m ours_minimised)")  mpv $(fmt "$(m mpv_minimised)")  ours/mpv $(fmt "$(ratio "$(m ours_minimised)" "$(m mpv_minimised)")")  (goal: ours <= 0.5)"
-echo "memory of the idle catalogue: window $(m ours_rss) KiB, headless $(m headless_rss) KiB, window/headless $(fmt "$(ratio "$(m ours_rss)" "$(m headless_rss)")")  (goal <= 1.3)"
+echo "  idle catalogue: ours $(fmt "$(m ours_idle)")  mpv on a paused picture $(fmt "$(m mpv_idle)")  ours/mpv $(ratio "$(m ours_idle)" "$(m mpv_idle)")  (goal: ours <= 2)"
+echo "  minimised:      ours $(fmt "$(m ours_minimised)")  mpv $(fmt "$(m mpv_minimised)")  ours/mpv $(ratio "$(m ours_minimised)" "$(m mpv_minimised)")  (goal: ours <= 0.5)"
+echo "  a song playing: ours $(fmt "$(m ours_playing)")  mpv $(fmt "$(m mpv_playing)")  ours/mpv $(ratio "$(m ours_playing)" "$(m mpv_playing)")  (goal <= 1)"
+echo "memory of the idle catalogue: window $(m ours_rss) KiB, headless $(m headless_rss) KiB, window/headless $(ratio "$(m ours_rss)" "$(m headless_rss)")  (goal <= 1.3)"

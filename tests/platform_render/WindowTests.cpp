@@ -188,40 +188,55 @@ TEST(WindowBackend, AWindowRunDrawsOnlyWhatChangedAndNothingWhileHidden) {
     Time::SetFixedStep(1.0 / 60.0);
     auto loop = PlatformLoop::Open(Backend::Window);
     ASSERT_TRUE(loop.IsOk()) << loop.Error();
-    int draws = 0;
-    const HandlerId counting = Display::OnDraw().Add([&](Renderer&) { ++draws; });
+    // Each drawn frame passes twice: once folded into a digest, once drawn when that differs.
+    int passes = 0;
+    RenderColor colour{200, 40, 40, 255};
+    const HandlerId drawing = Display::OnDraw().Add([&](Renderer& r) {
+        ++passes;
+        r.FillRect({0, 0, 100, 100}, colour);
+    });
+    Renderer& screen = *Display::CurrentRenderer();
     const int settle = static_cast<int>(Engine::SettleSeconds * 60) + 2;
     Engine::RunFrames(settle);
-    EXPECT_GT(draws, 0);
-    draws = 0;
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
+    passes = 0;
     Engine::RunFrames(30);
-    EXPECT_EQ(draws, 0) << "nothing changed: the picture shown stays";
+    EXPECT_EQ(passes, 0) << "nothing happened: not even a digest";
 
     Engine::RequestFrame();
     Engine::RunFrame();
-    EXPECT_EQ(draws, 1) << "something asked for a frame";
+    EXPECT_EQ(passes, 1) << "a busy frame with the same picture: the digest alone";
+    colour = {40, 200, 40, 255};
+    Engine::RequestFrame();
+    Engine::RunFrame();
+    EXPECT_EQ(passes, 3) << "a changed picture is drawn";
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
+
     SDL_Event event{};
-    event.type = SDL_USEREVENT;
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_EXPOSED;
     Engine::RunFrames(settle);
-    draws = 0;
+    passes = 0;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
     Engine::RunFrame();
-    EXPECT_EQ(draws, 1) << "any event from the window system may need a picture";
+    EXPECT_EQ(passes, 2) << "an uncovered window is drawn again";
 
     // The only window open is the loop's.
     SDL_Window* window = nullptr;
     for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
     ASSERT_NE(window, nullptr);
     SDL_HideWindow(window);
-    draws = 0;
+    passes = 0;
+    colour = {40, 40, 200, 255};
     Engine::RequestFrame();
     Engine::RunFrames(5);
-    EXPECT_EQ(draws, 0) << "nothing of a hidden window is seen";
+    EXPECT_EQ(passes, 0) << "nothing of a hidden window is seen";
     SDL_ShowWindow(window);
     Engine::RunFrame();
-    EXPECT_EQ(draws, 1) << "shown again: drawn at once";
+    EXPECT_EQ(passes, 2) << "shown again: drawn at once";
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
 
-    Display::OnDraw().Remove(counting);
+    Display::OnDraw().Remove(drawing);
     loop.Value().reset();
     Engine::Reset();
     Time::SetFixedStep(std::nullopt);

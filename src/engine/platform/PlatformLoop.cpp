@@ -100,8 +100,17 @@ void PlatformLoop::DrawWindowFrame() {
         drawn = false;
         return;
     }
+    if (window->TakeExposed()) drawn = false;
     if (drawn && !Engine::IsBusy()) return;
+    // A busy frame may still show the same picture (a video between two of its pictures, a
+    // task waiting): what it would draw is folded into a digest first, which costs a fraction
+    // of drawing it.
+    renderer->BeginDigest();
+    Display::DrawFrame();
+    const std::uint64_t digest = renderer->EndDigest();
+    if (drawn && digest == shownDigest) return;
     drawn = true;
+    shownDigest = digest;
     Display::DrawFrame();
     if (auto status = renderer->Present(); !status) Log::Error("{}", status.Error());
 }

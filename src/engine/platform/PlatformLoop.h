@@ -7,6 +7,7 @@
 #include "engine/core/Result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 class Renderer;
@@ -45,4 +46,5 @@ private:
     HandlerId renderHook = 0;
     std::uint64_t eventsSeen = 0;
     bool drawn = false;  // the window shows a picture: a quiet frame need not draw it again
+    std::uint64_t shownDigest = 0;  // of the picture shown (Renderer::BeginDigest)
 };

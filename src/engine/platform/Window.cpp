@@ -85,6 +85,12 @@ std::vector<PlatformEvent> Window::PollEvents(const ReferenceToScreen& toScreen)
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ++eventCount;
+        if (event.type == SDL_WINDOWEVENT) {
+            const Uint8 what = event.window.event;
+            if (what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_SHOWN ||
+                what == SDL_WINDOWEVENT_RESTORED)
+                exposed = true;
+        }
         std::optional<PlatformEvent> translated = EventPump::Translate(event, toScreen, perUnitX, perUnitY);
         if (!translated) continue;
         switch (translated->kind) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Surface;
@@ -54,6 +55,9 @@ public:
     std::uint64_t EventCount() const { return eventCount; }
     // Waits until an event is there (left in the queue for PollEvents; true) or the time is up.
     bool WaitForEvent(int timeoutMilliseconds);
+    // Whether the window's picture was lost or must be shown anew since the last call (uncovered,
+    // resized, shown, restored).
+    bool TakeExposed() { return std::exchange(exposed, false); }
     // Neither minimised nor hidden: what is drawn can be seen.
     bool IsShown() const;
     void ClearQuitRequest() { quitRequested = false; }
@@ -72,4 +76,5 @@ private:
     bool screenSleepDisabled = false;
     bool inBackground = false;
     std::uint64_t eventCount = 0;
+    bool exposed = false;
 };
