@@ -124,8 +124,8 @@ void PlatformLoop::AwaitNextFrame(std::chrono::steady_clock::time_point frameBeg
         std::this_thread::sleep_until(paced);
         return;
     }
-    const auto restFor = rest ? std::min<steady_clock::duration>(duration_cast<steady_clock::duration>(duration<double>(*rest)), MaxRest)
-                              : steady_clock::duration(MaxRest);
+    steady_clock::duration restFor = MaxRest;
+    if (rest) restFor = std::min(restFor, duration_cast<steady_clock::duration>(duration<double>(*rest)));
     const steady_clock::time_point until = std::max(paced, frameBegin + restFor);
     const steady_clock::time_point restBegin = steady_clock::now();
     // A wait for events ends early with the first one; the frame loop then runs at once.
