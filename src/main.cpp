@@ -152,14 +152,14 @@ int RunAutomation() {
     return 0;
 }
 
-int RunLoop(const Options& options) {
-    // Wall-clock runs keep to about 60 frames a second; fixed-step runs go as fast as they can.
-    const bool paced = !Time::FixedStep();
+int RunLoop(const Options& options, PlatformLoop& loop) {
+    // Wall-clock runs keep to about 60 frames a second and rest in a window while nothing
+    // happens; fixed-step runs go as fast as they can.
     for (long frame = 0; options.frames < 0 || frame < options.frames; ++frame) {
         if (Device::QuitRequested()) break;
         const auto begin = std::chrono::steady_clock::now();
         Engine::RunFrame();
-        if (paced) std::this_thread::sleep_until(begin + std::chrono::microseconds(16667));
+        loop.AwaitNextFrame(begin);
     }
     if (options.report) {
         Scene* active = SceneManager::ActiveScene();
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     if (options.report) ReportSceneLoads();
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);
 
-    const int code = options.automation ? RunAutomation() : RunLoop(options);
+    const int code = options.automation ? RunAutomation() : RunLoop(options, *loop.Value());
     DesktopBridge::ReleaseInstance();
     Engine::Reset();
     loop.Value().reset();

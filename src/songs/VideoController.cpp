@@ -49,6 +49,8 @@ void VideoController::ClickPlayButton() {
     RetrievePlayerUI();
 }
 
+bool VideoController::IsAtRest() const { return !player || player->IsAtRest(); }
+
 void VideoController::Update() {
     if (!player) return;
     // Followed while paused too: a seek made while paused moves the seek bar there, and a stopped

@@ -33,6 +33,8 @@ public:
     void OnCreate() override;
     void OnStart() override;
     void Update() override;
+    // Follows its player, which rests only without a clip.
+    bool IsAtRest() const override;
     void Describe(nlohmann::ordered_json& out) const override;
 
     void ClickPlayButton();

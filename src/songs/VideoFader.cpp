@@ -24,6 +24,11 @@ float VideoFader::Brightness(float current, float total) {
     return std::clamp(t, 0.0f, 1.0f);
 }
 
+bool VideoFader::IsAtRest() const {
+    const VideoController* controls = controller.Get();
+    return !controls || !controls->Player() || !controls->Player()->IsPlaying();
+}
+
 void VideoFader::Update() {
     VideoController* controls = controller.Get();
     if (!controls || !controls->Player() || !controls->Player()->IsPlaying()) return;

@@ -16,6 +16,7 @@ public:
 
     void OnCreate() override;
     void Update() override;
+    bool IsAtRest() const override;  // works only while the player plays
 
     // How far from black and silence a clip is at `current` of `total` seconds: 0 at either end,
     // 1 from one second in to one second before the end. A total of 0 (not known) fades in only.

@@ -24,6 +24,11 @@ void VideoSlider::AddEvent(EventTrigger& trigger, EventTriggerType type, std::fu
     }
 }
 
+bool VideoSlider::IsAtRest() const {
+    const VideoController* controls = controller.Get();
+    return isTouching || !slider || !controls || controls->IsAtRest();
+}
+
 void VideoSlider::Update() {
     if (isTouching || !slider || !controller || !controller->IsUiOn()) return;
     const float total = controller->TotalTime();

@@ -19,6 +19,7 @@ class VideoSlider : public Component {
 public:
     void OnCreate() override;
     void Update() override;
+    bool IsAtRest() const override;  // follows the controls, or a finger
     void Describe(nlohmann::ordered_json& out) const override;
 
     void OnPointerDown(const PointerEventData& event);

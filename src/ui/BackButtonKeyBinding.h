@@ -32,6 +32,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void LateUpdate() override;
+    bool IsAtRest() const override { return true; }  // acts on the back key alone
 
 private:
     static void ForgetAnEarlierRun();

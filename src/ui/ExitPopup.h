@@ -7,6 +7,7 @@
 class ClosePopup : public Component {
 public:
     void Update() override;
+    bool IsAtRest() const override { return true; }  // acts on the back key alone
     void OnClickExit();
 };
 
@@ -14,5 +15,6 @@ class ExitPopup : public Component {
 public:
     void OnCreate() override;
     void Update() override;
+    bool IsAtRest() const override { return true; }  // acts on the back key alone
     void OnClickExit();
 };

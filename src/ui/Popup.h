@@ -7,4 +7,5 @@
 class Popup : public Component {
 public:
     void Update() override;
+    bool IsAtRest() const override { return true; }  // acts on the back key alone
 };

@@ -1,11 +1,18 @@
 #include "RenderTestSupport.h"
 
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/EventPump.h"
+#include "engine/platform/PlatformLoop.h"
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
 
 using namespace render_test;
 
@@ -154,4 +161,83 @@ TEST(EventPump, MapsPointerToReferenceCoordinatesAndKeys) {
                                         {SDLK_z, Key::Z},           {SDLK_7, Key::Digit7},
                                         {SDLK_F5, Key::Unknown}};
     for (auto [code, key] : keys) EXPECT_EQ(EventPump::TranslateKey(code), key) << code;
+}
+
+TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {
+    TempFolder dri;
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+    unsetenv("GALLIUM_DRIVER");
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path() / "missing"));
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "no render node";
+    std::ofstream(dri.Path() / "card0").put('x');
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "a display controller alone draws nothing";
+    std::ofstream(dri.Path() / "renderD128").put('x');
+    EXPECT_FALSE(Window::SoftwareOnlyGraphics(dri.Path())) << "a graphics card";
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path())) << "Mesa told to draw in software";
+    unsetenv("GALLIUM_DRIVER");
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    EXPECT_TRUE(Window::SoftwareOnlyGraphics(dri.Path()));
+    setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
+    EXPECT_FALSE(Window::SoftwareOnlyGraphics(dri.Path()));
+    unsetenv("LIBGL_ALWAYS_SOFTWARE");
+}
+
+TEST(WindowBackend, AWindowRunDrawsOnlyWhatChangedAndNothingWhileHidden) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto loop = PlatformLoop::Open(Backend::Window);
+    ASSERT_TRUE(loop.IsOk()) << loop.Error();
+    // Each drawn frame passes twice: once folded into a digest, once drawn when that differs.
+    int passes = 0;
+    RenderColor colour{200, 40, 40, 255};
+    const HandlerId drawing = Display::OnDraw().Add([&](Renderer& r) {
+        ++passes;
+        r.FillRect({0, 0, 100, 100}, colour);
+    });
+    Renderer& screen = *Display::CurrentRenderer();
+    const int settle = static_cast<int>(Engine::SettleSeconds * 60) + 2;
+    Engine::RunFrames(settle);
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
+    passes = 0;
+    Engine::RunFrames(30);
+    EXPECT_EQ(passes, 0) << "nothing happened: not even a digest";
+
+    Engine::RequestFrame();
+    Engine::RunFrame();
+    EXPECT_EQ(passes, 1) << "a busy frame with the same picture: the digest alone";
+    colour = {40, 200, 40, 255};
+    Engine::RequestFrame();
+    Engine::RunFrame();
+    EXPECT_EQ(passes, 3) << "a changed picture is drawn";
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
+
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_EXPOSED;
+    Engine::RunFrames(settle);
+    passes = 0;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    Engine::RunFrame();
+    EXPECT_EQ(passes, 2) << "an uncovered window is drawn again";
+
+    // The only window open is the loop's.
+    SDL_Window* window = nullptr;
+    for (Uint32 id = 1; id < 1000 && !window; ++id) window = SDL_GetWindowFromID(id);
+    ASSERT_NE(window, nullptr);
+    SDL_HideWindow(window);
+    passes = 0;
+    colour = {40, 40, 200, 255};
+    Engine::RequestFrame();
+    Engine::RunFrames(5);
+    EXPECT_EQ(passes, 0) << "nothing of a hidden window is seen";
+    SDL_ShowWindow(window);
+    Engine::RunFrame();
+    EXPECT_EQ(passes, 2) << "shown again: drawn at once";
+    EXPECT_EQ(screen.PixelAt(10, 10), colour);
+
+    Display::OnDraw().Remove(drawing);
+    loop.Value().reset();
+    Engine::Reset();
+    Time::SetFixedStep(std::nullopt);
 }

@@ -69,6 +69,14 @@ public:
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
+    // Whether this component's Update and LateUpdate have nothing to do until something else
+    // happens: input, a task, a change of the tree, another component at work. While every
+    // running component is at rest (and nothing else happens) a window run stops making frames
+    // until the next event or timer. The default keeps frames coming, which is always correct: a
+    // component that moves, fades, plays or polls on its own stays as it is; one that only reacts
+    // says so.
+    virtual bool IsAtRest() const { return false; }
+
 private:
     friend class SceneObject;
     friend class Lifecycle;

@@ -58,3 +58,8 @@ void Input::Reset() {
     pointer = {};
     typed.clear();
 }
+
+bool Input::IsQuiet() {
+    return queue.empty() && down.empty() && up.empty() && held.empty() && typed.empty() && !pointer.held &&
+           !pointer.wentDown && !pointer.wentUp;
+}

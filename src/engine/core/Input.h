@@ -48,6 +48,9 @@ public:
     static void PointerUp(float x, float y);
     static void TypeText(const std::string& text);
 
+    // Nothing queued, nothing went down or up this frame, no text typed, no key or pointer held.
+    static bool IsQuiet();
+
     // Applies the queued events; called by the engine at the start of each frame.
     static void BeginFrame();
     static void Reset();

@@ -27,6 +27,7 @@ struct State {
     std::vector<Deferred> deferred;
     std::vector<Deferred> flushing;  // the batch a flush works through, kept for its room
     int iterating = 0;
+    std::uint64_t made = 0;  // objects and components made so far
 };
 
 // Constant-initialised, so reaching it costs no check of whether it was made yet.
@@ -115,12 +116,14 @@ void Lifecycle::Defer(SceneObject& object, bool subtree) {
 }
 
 void Lifecycle::ObjectCreated(SceneObject& object) {
+    ++S().made;
     if (S().deferralDepth == 0) return;
     object.awaitsDeferredSteps = true;
     Defer(object);
 }
 
 void Lifecycle::ComponentAttached(Component& component) {
+    ++S().made;
     SceneObject& object = component.Object();
     if (S().deferralDepth > 0) {
         // A quiet one made and created in the same deferral is never counted: the flush counts it
@@ -371,6 +374,18 @@ void Lifecycle::Repack(std::vector<Component*>& list, std::size_t& holes, bool l
 }
 
 std::size_t Lifecycle::UpdateCount() { return S().updates.size() - S().updateHoles; }
+
+const Component* Lifecycle::FirstAwake() {
+    const State& s = S();
+    for (const Component* component : s.pendingStarts)
+        if (component) return component;
+    for (const auto* list : {&s.updates, &s.lateUpdates})
+        for (const Component* component : *list)
+            if (component && !component->IsAtRest()) return component;
+    return nullptr;
+}
+
+std::uint64_t Lifecycle::MadeCount() { return S().made; }
 
 void Lifecycle::Reset() { S() = State{}; }
 

@@ -44,6 +44,12 @@ public:
 
     static void Reset();
     static std::size_t UpdateCount();
+    // The first component that wants the next frame: one waiting for its start, or a running one
+    // whose updates are not at rest (Component::IsAtRest). Null when all rest.
+    static const Component* FirstAwake();
+    // Objects and components made so far (making one changes no switch list, so the tree's
+    // version does not count it).
+    static std::uint64_t MadeCount();
 
 private:
     static void Create(Component& component);

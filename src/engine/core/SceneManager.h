@@ -49,6 +49,8 @@ public:
 
     // The frame loop's scene step.
     static void ProcessRequests();
+    // A load or unload is asked for and not done yet.
+    static bool HasRequests() { return !Requests().empty(); }
     // The end of the frame: removes destroyed objects and components.
     static void RemoveDestroyed();
 

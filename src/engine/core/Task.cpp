@@ -105,6 +105,7 @@ TaskId TaskScheduler::Start(Component* owner, Task task) {
 }
 
 void TaskScheduler::Resume(TaskRecord& record) {
+    ++resumptions;
     ++record.resuming;
     record.leaf.resume();
     --record.resuming;
@@ -211,6 +212,23 @@ void TaskScheduler::ResumeEndOfFrame() {
     }
     --iterating;
     Compact();
+}
+
+bool TaskScheduler::WantsNextFrame() const {
+    for (const auto& record : records) {
+        if (record->finished || record->dropped || record->failed) continue;
+        if (record->wait.kind != WaitKind::Seconds) return true;
+    }
+    return false;
+}
+
+std::optional<double> TaskScheduler::NextTimer() const {
+    std::optional<double> earliest;
+    for (const auto& record : records) {
+        if (record->finished || record->dropped || record->failed || record->wait.kind != WaitKind::Seconds) continue;
+        if (!earliest || record->wait.until < *earliest) earliest = record->wait.until;
+    }
+    return earliest;
 }
 
 void TaskScheduler::Clear() {

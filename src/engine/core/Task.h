@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -140,6 +141,13 @@ public:
     void Clear();
 
     std::uint64_t EndOfFramePass() const { return endOfFramePass; }
+    // How many times a task was started or resumed so far: a task that ran may have changed anything.
+    std::uint64_t Resumptions() const { return resumptions; }
+    // Whether a task waits for the next frame, the end of a frame or a condition (checked every
+    // frame), so the frame loop must keep making frames.
+    bool WantsNextFrame() const;
+    // The earliest frame time a task waiting for seconds is due at; none when no task waits so.
+    std::optional<double> NextTimer() const;
 
 private:
     void Resume(TaskRecord& record);
@@ -152,6 +160,7 @@ private:
     std::vector<std::unique_ptr<TaskRecord>> records;
     TaskId nextId = 0;
     std::uint64_t endOfFramePass = 0;
+    std::uint64_t resumptions = 0;
     int iterating = 0;
     bool needsCompaction = false;
 };

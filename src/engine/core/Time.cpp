@@ -17,8 +17,9 @@ void Time::BeginFrame() {
     } else {
         const double wall = WallClockSeconds();
         // A long stall (debugger, suspended window) must not turn into one huge step.
-        delta = lastWallClock < 0 ? 0.0 : std::clamp(wall - lastWallClock, 0.0, 0.25);
+        delta = lastWallClock < 0 ? 0.0 : std::clamp(wall - lastWallClock, 0.0, 0.25 + rested);
         lastWallClock = wall;
+        rested = 0;
     }
     now += delta;
 }
@@ -28,4 +29,5 @@ void Time::Reset() {
     delta = 0;
     frameCount = 0;
     lastWallClock = -1;
+    rested = 0;
 }

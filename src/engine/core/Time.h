@@ -16,6 +16,9 @@ public:
 
     // Called by the engine at the start of each frame.
     static void BeginFrame();
+    // The frame loop rested this long on purpose (nothing to do): the next frame's step takes the
+    // whole of it, so waits for seconds stay on the wall clock (a stall of another kind is cut short).
+    static void Rested(double seconds) { rested += seconds; }
     static void Reset();
 
 private:
@@ -24,4 +27,5 @@ private:
     static inline std::uint64_t frameCount = 0;
     static inline std::optional<double> fixedStep;
     static inline double lastWallClock = -1;
+    static inline double rested = 0;
 };

@@ -24,7 +24,11 @@ HttpClient::HttpClient() {
     transfers = std::make_unique<TransferThread>();
     // What the transfer thread reported is applied once per frame, before the tasks that wait for
     // it run. Tools without a frame loop wait with RunUntilDone instead.
-    Engine::AddHook(FramePhase::Input, [this] { Poll(); });
+    // While transfers are under way frames keep coming, so their reports and progress are seen.
+    Engine::AddHook(FramePhase::Input, [this] {
+        Poll();
+        if (!active.empty()) Engine::RequestFrame();
+    });
 }
 
 HttpClient::~HttpClient() {

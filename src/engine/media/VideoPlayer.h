@@ -65,6 +65,8 @@ public:
     int Height() const { return info.height; }
 
     void Update() override;
+    // Without a clip there is nothing to read or show.
+    bool IsAtRest() const override { return !decoder; }
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;

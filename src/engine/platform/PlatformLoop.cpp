@@ -3,13 +3,16 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/PlatformEvents.h"
 #include "engine/platform/Renderer.h"
 #include "engine/platform/Window.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace {
 std::optional<KeyCode> ToKeyCode(Key key) {
@@ -65,6 +68,10 @@ PlatformLoop::~PlatformLoop() {
 void PlatformLoop::PollWindow() {
     window->SetScreenSleepDisabled(Device::IsScreenSleepDisabled());
     for (const PlatformEvent& event : window->PollEvents(renderer->Transform())) Dispatch(event);
+    if (window->EventCount() != eventsSeen) {
+        eventsSeen = window->EventCount();
+        Engine::RequestFrame();
+    }
 }
 
 void PlatformLoop::Dispatch(const PlatformEvent& event) {
@@ -88,6 +95,43 @@ void PlatformLoop::Dispatch(const PlatformEvent& event) {
 }
 
 void PlatformLoop::DrawWindowFrame() {
+    // Nothing is seen of a minimised window; a quiet frame would draw the picture already shown.
+    if (!window->IsShown()) {
+        drawn = false;
+        return;
+    }
+    if (window->TakeExposed()) drawn = false;
+    if (drawn && !Engine::IsBusy()) return;
+    // A busy frame may still show the same picture (a video between two of its pictures, a
+    // task waiting): what it would draw is folded into a digest first, which costs a fraction
+    // of drawing it.
+    renderer->BeginDigest();
+    Display::DrawFrame();
+    const std::uint64_t digest = renderer->EndDigest();
+    if (drawn && digest == shownDigest) return;
+    drawn = true;
+    shownDigest = digest;
     Display::DrawFrame();
     if (auto status = renderer->Present(); !status) Log::Error("{}", status.Error());
+}
+
+void PlatformLoop::AwaitNextFrame(std::chrono::steady_clock::time_point frameBegin) {
+    using namespace std::chrono;
+    if (Time::FixedStep()) return;
+    const steady_clock::time_point paced = frameBegin + microseconds(16667);
+    const std::optional<double> rest = kind == Backend::Window ? Engine::RestAfterFrame() : 0.0;
+    if (rest && *rest <= 0) {
+        std::this_thread::sleep_until(paced);
+        return;
+    }
+    steady_clock::duration restFor = MaxRest;
+    if (rest) restFor = std::min(restFor, duration_cast<steady_clock::duration>(duration<double>(*rest)));
+    const steady_clock::time_point until = std::max(paced, frameBegin + restFor);
+    const steady_clock::time_point restBegin = steady_clock::now();
+    // A wait for events ends early with the first one; the frame loop then runs at once.
+    while (steady_clock::now() < until) {
+        const auto left = duration_cast<milliseconds>(until - steady_clock::now()) + milliseconds(1);
+        if (window->WaitForEvent(static_cast<int>(left.count()))) break;
+    }
+    Time::Rested(duration<double>(steady_clock::now() - restBegin).count());
 }

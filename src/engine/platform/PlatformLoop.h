@@ -6,6 +6,8 @@
 #include "engine/core/Event.h"
 #include "engine/core/Result.h"
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 class Renderer;
@@ -23,6 +25,14 @@ public:
 
     Backend Kind() const { return kind; }
 
+    // Ends a frame that began at `frameBegin` on the wall clock: a busy frame is followed by the
+    // next one 1/60 s after it began; a window run with nothing to do waits for an event, the next
+    // task timer or MaxRest, whichever comes first. Fixed-step runs do not wait at all.
+    void AwaitNextFrame(std::chrono::steady_clock::time_point frameBegin);
+    // The longest rest: what the frame loop polls without an event of its own (a message from a
+    // second start) is seen at least this often.
+    static constexpr std::chrono::milliseconds MaxRest{250};
+
 private:
     PlatformLoop() = default;
     void PollWindow();
@@ -34,4 +44,7 @@ private:
     std::unique_ptr<Renderer> renderer;
     HandlerId inputHook = 0;
     HandlerId renderHook = 0;
+    std::uint64_t eventsSeen = 0;
+    bool drawn = false;  // the window shows a picture: a quiet frame need not draw it again
+    std::uint64_t shownDigest = 0;  // of the picture shown (Renderer::BeginDigest)
 };

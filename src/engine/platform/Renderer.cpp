@@ -184,7 +184,28 @@ void Renderer::SetOffscreenSize(int pixelWidth, int pixelHeight) {
 int Renderer::PixelWidth() const { return frame ? frame->w : 0; }
 int Renderer::PixelHeight() const { return frame ? frame->h : 0; }
 
+void Renderer::BeginDigest() {
+    digesting = true;
+    digest = 14695981039346656037ull;
+}
+
+std::uint64_t Renderer::EndDigest() {
+    digesting = false;
+    return digest;
+}
+
+// FNV-1a over the bytes of the calls' arguments (fields one by one: no padding is read).
+void Renderer::Fold(const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) digest = (digest ^ p[i]) * 1099511628211ull;
+}
+
 void Renderer::BeginFrame() {
+    if (digesting) {
+        const int size[2] = {window ? window->PixelWidth() : PixelWidth(), window ? window->PixelHeight() : PixelHeight()};
+        FoldValues('B', size[0], size[1]);
+        return;
+    }
     if (window) Resize(window->PixelWidth(), window->PixelHeight());
     if (frame) {
         SDL_SetClipRect(frame, nullptr);
@@ -194,6 +215,11 @@ void Renderer::BeginFrame() {
 }
 
 void Renderer::SetClip(std::optional<RenderRect> rect) {
+    if (digesting) {
+        FoldValues('S', rect.has_value());
+        if (rect) Fold(*rect);
+        return;
+    }
     clip = toScreen.Viewport();
     if (rect) clip = Intersect(clip, toScreen.ToScreenRect(*rect));
     if (!frame) return;
@@ -202,6 +228,11 @@ void Renderer::SetClip(std::optional<RenderRect> rect) {
 }
 
 void Renderer::Clear(RenderColor color) {
+    if (digesting) {
+        FoldValues('C');
+        Fold(color);
+        return;
+    }
     if (!frame) return;
     const PixelRect v = Intersect(toScreen.Viewport(), {0, 0, frame->w, frame->h});
     const SDL_Rect area{v.x, v.y, v.width, v.height};
@@ -209,6 +240,12 @@ void Renderer::Clear(RenderColor color) {
 }
 
 void Renderer::FillRect(RenderRect rect, RenderColor color) {
+    if (digesting) {
+        FoldValues('F');
+        Fold(rect);
+        Fold(color);
+        return;
+    }
     if (!frame || color.a == 0) return;
     const PixelRect r = Intersect(Intersect(toScreen.ToScreenRect(rect), clip), {0, 0, frame->w, frame->h});
     if (r.width <= 0 || r.height <= 0) return;
@@ -222,6 +259,13 @@ void Renderer::FillRect(RenderRect rect, RenderColor color) {
 }
 
 void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style) {
+    if (digesting) {
+        FoldValues('I', texture.ContentStamp(), style.sprite.has_value(), style.fillFrom, style.fillAmount, style.opaque);
+        if (style.sprite) FoldValues(style.sprite->x, style.sprite->y, style.sprite->width, style.sprite->height);
+        Fold(rect);
+        Fold(style.tint);
+        return;
+    }
     if (!frame || texture.Width() <= 0 || style.tint.a == 0) return;
     const PixelRect d = toScreen.ToScreenRect(rect);
     if (d.width <= 0 || d.height <= 0) return;
@@ -292,6 +336,13 @@ int Renderer::TextPixelSize(float fontSize) const {
 }
 
 void Renderer::DrawText(std::string_view utf8, RenderRect rect, const TextStyle& style) {
+    if (digesting) {
+        FoldValues('T', utf8.size(), style.fontSize, style.horizontal, style.vertical, style.wrap);
+        Fold(utf8.data(), utf8.size());
+        Fold(rect);
+        Fold(style.color);
+        return;
+    }
     if (!frame || utf8.empty() || style.color.a == 0) return;
     const int size = TextPixelSize(style.fontSize);
     const PixelRect area = toScreen.ToScreenRect(rect);

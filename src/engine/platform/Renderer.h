@@ -76,6 +76,12 @@ public:
     // The pixel size text of `fontSize` reference units is drawn at on this screen.
     int TextPixelSize(float fontSize) const;
 
+    // Between these two the drawing calls draw nothing: they fold what they would draw (places,
+    // colours, texts, pictures and their content stamps) into a digest, so a frame that would
+    // show the picture already on the screen can be left undrawn.
+    void BeginDigest();
+    std::uint64_t EndDigest();
+
     // Shows the frame in the window; does nothing offscreen.
     Status Present();
     // Writes the current frame as PNG (through a temporary file beside `path`).
@@ -92,10 +98,19 @@ private:
     void BlendMask(const TextMask& mask, int left, int top, RenderColor color);
     void BlendImage(SDL_Surface& source, PixelRect from, PixelRect to, RenderColor tint, bool opaque);
     std::uint32_t* FrameRow(int y) const;
+    void Fold(const void* bytes, std::size_t size);
+    template <class... T>
+    void FoldValues(const T&... values) {
+        (Fold(&values, sizeof values), ...);
+    }
+    void Fold(RenderRect rect) { FoldValues(rect.x, rect.y, rect.width, rect.height); }
+    void Fold(RenderColor color) { FoldValues(color.r, color.g, color.b, color.a); }
 
     Window* window = nullptr;
     SDL_Surface* frame = nullptr;
     ReferenceToScreen toScreen;
     PixelRect clip;
     FontManager fonts;
+    bool digesting = false;
+    std::uint64_t digest = 0;
 };

@@ -38,7 +38,14 @@ SDL_Surface* ScaleSmooth(SDL_Surface* source, SDL_Rect from, int width, int heig
 }
 }  // namespace
 
-Texture::Texture(SDL_Surface* argbSurface) : surface(argbSurface) {}
+namespace {
+std::uint64_t NextStamp() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+}  // namespace
+
+Texture::Texture(SDL_Surface* argbSurface) : surface(argbSurface), stamp(NextStamp()) {}
 
 Texture::~Texture() {
     DropScaledCopies();
@@ -113,4 +120,5 @@ SDL_Surface* Texture::ScaledCopy(PixelRect sprite, int width, int height) {
 void Texture::DropScaledCopies() {
     for (Scaled& s : scaled) SDL_FreeSurface(s.surface);
     scaled.clear();
+    stamp = NextStamp();
 }

@@ -47,6 +47,9 @@ public:
     SDL_Surface* Surface() const { return surface; }
     SDL_Surface* ScaledCopy(PixelRect sprite, int width, int height);
     void DropScaledCopies();
+    // Unique to these pixels: a new texture or a change of its pixels (which drops the scaled
+    // copies) takes a new one, so a frame can tell whether a picture it draws changed.
+    std::uint64_t ContentStamp() const { return stamp; }
 
 private:
     explicit Texture(SDL_Surface* argbSurface);
@@ -58,5 +61,6 @@ private:
         SDL_Surface* surface;
     };
     SDL_Surface* surface = nullptr;
-    std::list<Scaled> scaled;  // most recently used first
+    std::list<Scaled> scaled;
+    std::uint64_t stamp = 0;  // most recently used first
 };

@@ -6,7 +6,31 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+bool Window::SoftwareOnlyGraphics(const std::filesystem::path& driFolder) {
+    // Mesa's switches for software drawing.
+    if (const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE"); software && std::string_view(software) != "0")
+        return true;
+    if (const char* driver = std::getenv("GALLIUM_DRIVER")) {
+        const std::string_view name(driver);
+        if (name == "llvmpipe" || name == "softpipe" || name == "swr") return true;
+    }
+    // A graphics card shows itself as a render node.
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(driFolder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with("renderD")) return false;
+    return true;
+}
+
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+    // Without a graphics card SDL would put every frame through a texture of software OpenGL,
+    // which costs more than drawing the frame; its plain framebuffer is a memory copy to the X
+    // server. With a card the accelerated path stays. SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still decides over both.
+    if (SoftwareOnlyGraphics("/dev/dri")) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(fmt::format("cannot open a window: {}", SDL_GetError()));
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (options.resizing == WindowResizing::Resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -60,6 +84,13 @@ std::vector<PlatformEvent> Window::PollEvents(const ReferenceToScreen& toScreen)
     std::vector<PlatformEvent> events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        ++eventCount;
+        if (event.type == SDL_WINDOWEVENT) {
+            const Uint8 what = event.window.event;
+            if (what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SIZE_CHANGED || what == SDL_WINDOWEVENT_SHOWN ||
+                what == SDL_WINDOWEVENT_RESTORED)
+                exposed = true;
+        }
         std::optional<PlatformEvent> translated = EventPump::Translate(event, toScreen, perUnitX, perUnitY);
         if (!translated) continue;
         switch (translated->kind) {
@@ -81,6 +112,12 @@ std::vector<PlatformEvent> Window::PollEvents(const ReferenceToScreen& toScreen)
         events.push_back(std::move(*translated));
     }
     return events;
+}
+
+bool Window::WaitForEvent(int timeoutMilliseconds) { return SDL_WaitEventTimeout(nullptr, timeoutMilliseconds) == 1; }
+
+bool Window::IsShown() const {
+    return (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 void Window::StartTextInput() { SDL_StartTextInput(); }

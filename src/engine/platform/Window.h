@@ -7,8 +7,11 @@
 #include "engine/platform/PlatformEvents.h"
 #include "engine/platform/RenderTypes.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Surface;
@@ -26,6 +29,9 @@ struct WindowOptions {
 class Window {
 public:
     static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
+    // No graphics card to draw with: no render node in `driFolder` (/dev/dri), or Mesa told to
+    // draw in software. Frames then go to the screen without OpenGL.
+    static bool SoftwareOnlyGraphics(const std::filesystem::path& driFolder);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -44,6 +50,16 @@ public:
     // A close request also sets QuitRequested.
     std::vector<PlatformEvent> PollEvents(const ReferenceToScreen& toScreen);
     bool QuitRequested() const { return quitRequested; }
+    // Every event SDL gave so far, those the engine does not use too (an uncovered window, a
+    // pointer entering it): each may need a picture.
+    std::uint64_t EventCount() const { return eventCount; }
+    // Waits until an event is there (left in the queue for PollEvents; true) or the time is up.
+    bool WaitForEvent(int timeoutMilliseconds);
+    // Whether the window's picture was lost or must be shown anew since the last call (uncovered,
+    // resized, shown, restored).
+    bool TakeExposed() { return std::exchange(exposed, false); }
+    // Neither minimised nor hidden: what is drawn can be seen.
+    bool IsShown() const;
     void ClearQuitRequest() { quitRequested = false; }
 
     void StartTextInput();
@@ -59,4 +75,6 @@ private:
     bool quitRequested = false;
     bool screenSleepDisabled = false;
     bool inBackground = false;
+    std::uint64_t eventCount = 0;
+    bool exposed = false;
 };

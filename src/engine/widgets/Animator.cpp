@@ -85,6 +85,21 @@ void Animator::Advance(float seconds) {
     Sample();
 }
 
+bool Animator::IsAtRest() const {
+    if (!current) return states.empty();
+    if (next) return false;
+    const AnimatorState& state = states[current->state];
+    if (speed != 0 && state.sample && (state.loop || current->time < state.length)) return false;
+    const std::string& now = state.name;
+    for (const AnimatorTransition& transition : transitions) {
+        if (transition.to == now || (!transition.from.empty() && transition.from != now)) continue;
+        bool holds = true;
+        for (const AnimatorCondition& condition : transition.conditions) holds = holds && GetBool(condition.parameter) == condition.value;
+        if (holds && StateNamed(transition.to)) return false;
+    }
+    return true;
+}
+
 void Animator::StartTransitions() {
     const std::string& now = states[current->state].name;
     for (const AnimatorTransition& transition : transitions) {

@@ -59,6 +59,9 @@ public:
 
     void OnEnable() override;
     void Update() override;
+    // Showing a state that no longer changes (one without a picture to show, or a state that
+    // does not loop, played to its end), not in a transition, and no transition ready to start.
+    bool IsAtRest() const override;
     void Describe(nlohmann::ordered_json& out) const override;
 
     // Advances by `seconds` (Update does this with the frame time).

@@ -33,6 +33,8 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    // It acts on pointer input alone; a press held down keeps frames coming.
+    bool IsAtRest() const override { return !pointerDown; }
     void Describe(nlohmann::ordered_json& out) const override;
 
     // Calls `call` on every enabled component of the object implementing T; false when none does.

@@ -33,6 +33,8 @@ public:
 
     void ApplyLayout() override;
     void LateUpdate() override { ApplyLayout(); }
+    // Its children move only when something else changed them (their frames run anyway).
+    bool IsAtRest() const override { return true; }
     std::optional<std::span<SceneObject* const>> ChildrenWithin(const Rect& own, const Rect& area) const override;
     // The row's width: padding, active children and the spacing between them.
     float PreferredWidth() const;

@@ -28,6 +28,8 @@ public:
     void OnCreate() override;
     void OnDisable() override;
     void Update() override;
+    // It acts on typed text and keys alone, which keep frames coming by themselves.
+    bool IsAtRest() const override { return true; }
     void OnPointerClick(const PointerEventData& event) override;
     void OnDeselect() override;
     void Describe(nlohmann::ordered_json& out) const override;

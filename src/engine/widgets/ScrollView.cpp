@@ -131,6 +131,12 @@ void ScrollView::LateUpdate() {
     hasPrevious = true;
 }
 
+bool ScrollView::IsAtRest() const {
+    const RectTransform* c = content.Get();
+    if (!c) return true;
+    return !dragging && velocity == Vector2{} && hasPrevious && c->anchoredPosition == previousPosition;
+}
+
 void ScrollView::Describe(nlohmann::ordered_json& out) const {
     const Vector2 p = ContentPosition();
     out["contentPosition"] = {p.x, p.y};

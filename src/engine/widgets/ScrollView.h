@@ -41,6 +41,8 @@ public:
     void OnDrag(const PointerEventData& event) override;
     void OnEndDrag(const PointerEventData& event) override;
     void LateUpdate() override;
+    // Neither dragged nor gliding, and its content where the last frame left it.
+    bool IsAtRest() const override;
     void OnDisable() override;
     void Describe(nlohmann::ordered_json& out) const override;
 
