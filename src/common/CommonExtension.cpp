@@ -1,5 +1,6 @@
 #include "common/CommonExtension.h"
 
+#include "common/TextLanguage.h"
 #include "engine/core/Transform.h"
 
 #include <limits>
@@ -25,6 +26,17 @@ std::optional<std::string> CommonExtension::FindLocalizedText(std::string_view k
     std::string text = ToLocalizedText(key);
     if (text.empty() || text == UpperCase(key)) return std::nullopt;
     return text;
+}
+
+std::string CommonExtension::LocalizedOr(std::string_view key, const BuiltInText& builtIn) {
+    if (auto text = FindLocalizedText(key)) return *text;
+    switch (TextLanguage::Current()) {
+        case TextLanguage::Korean: return std::string(builtIn.korean);
+        case TextLanguage::French: return std::string(builtIn.french);
+        case TextLanguage::Spanish: return std::string(builtIn.spanish);
+        case TextLanguage::ChineseSimplified: return std::string(builtIn.chineseSimplified);
+        default: return std::string(builtIn.english);
+    }
 }
 
 std::string CommonExtension::ToLocalizedText(std::string_view key) {

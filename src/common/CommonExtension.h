@@ -24,6 +24,14 @@ public:
     // The same, or nothing when the table has no text for the key (it answers the key itself or
     // an empty text): for texts that carry a built-in one of their own.
     static std::optional<std::string> FindLocalizedText(std::string_view key);
+    // A text written into the program in the five interface languages, for texts that must read
+    // well whether or not the text table has them.
+    struct BuiltInText {
+        std::string_view english, korean, french, spanish, chineseSimplified;
+    };
+    // The text table's text of the key when it has one, else the built-in text in the interface
+    // language (English for a language it does not know).
+    static std::string LocalizedOr(std::string_view key, const BuiltInText& builtIn);
     // Where ToLocalizedText finds texts (the localized text table installs itself); an empty
     // function restores the default, which answers the key itself.
     static void SetTextLookup(TextLookup lookup);

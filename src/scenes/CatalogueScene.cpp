@@ -19,7 +19,6 @@
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/ToggleGroup.h"
-#include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
 #include "scenes/PopupScenes.h"
 #include "scenes/SceneNodes.h"
@@ -51,15 +50,16 @@
 #include <vector>
 
 namespace {
-using SceneNodes::Node;
-using SceneNodes::Label;
+using SceneNodes::Face;
 using SceneNodes::ink;
+using SceneNodes::Label;
+using SceneNodes::Node;
 constexpr Color sky{0.55f, 0.8f, 1.0f, 1};
-constexpr Color cardFace{1.0f, 0.98f, 0.93f, 1};
-constexpr Color band{1.0f, 0.7f, 0.25f, 1};
+constexpr Color cardFace = SceneNodes::cream;
+constexpr Color band = SceneNodes::orange;
 constexpr Color heartPink{0.95f, 0.3f, 0.45f, 1};
 constexpr Color overlayVeil{0.1f, 0.15f, 0.35f, 0.65f};
-constexpr Color badgeGreen{0.27f, 0.72f, 0.35f, 1};
+constexpr Color badgeGreen = SceneNodes::green;
 
 // Four cards and a part of the fifth fit the 1280-wide screen, so a child sees there is more.
 constexpr float cardWidth = 272;
@@ -73,9 +73,7 @@ void AddHeart(SceneObject& card) {
     RectTransform* rect = nullptr;
     SceneObject& heart = Node("Heart", &card, rect);
     rect->Place({1, 0}, {-8, 8}, {heartSize, heartSize});
-    auto& back = heart.AddComponent<Image>();
-    back.color = Color{1, 1, 1, 0.9f};
-    back.cornerRadius = heartSize / 2;
+    Face(heart, Color{1, 1, 1, 0.9f}, heartSize / 2);
     Toggle& toggle = heart.AddComponent<Toggle>();
     // The outline always shows where the heart is; the full heart is the toggle's mark.
     RectTransform* outlineRect = nullptr;
@@ -95,9 +93,7 @@ void AddBadge(SceneObject& card, VideoThumbnail& thumbnail) {
     RectTransform* rect = nullptr;
     SceneObject& badge = Node("New", &card, rect);
     rect->Place({0, 0}, {8, 8}, {84, 40});
-    auto& image = badge.AddComponent<Image>();
-    image.color = badgeGreen;
-    image.cornerRadius = 20;
+    Face(badge, badgeGreen, 20);
     RectTransform* textRect = nullptr;
     Text& text = Label("Text", badge, 26, TextAnchor::MiddleCenter, textRect);
     textRect->Stretch();
@@ -139,27 +135,13 @@ void AddLoadingCover(SceneObject& canvas) {
 }
 
 SceneObject& Row(SceneObject& canvas) {
-    RectTransform* viewRect = nullptr;
-    SceneObject& view = Node("Scroll View", &canvas, viewRect);
-    viewRect->Place({0, 0.5f}, {0, 20}, {RectTransform::referenceWidth, pictureHeight + titleHeight + 2 * rowPadding});
-    viewRect->pivot = {0, 0.5f};
-    auto& catcher = view.AddComponent<Image>();  // a drag between cards scrolls too
-    catcher.color = Color{1, 1, 1, 0};
-    view.AddComponent<RectMask>();
-    ScrollView& scroll = view.AddComponent<ScrollView>();
-    RectTransform* contentRect = nullptr;
-    SceneObject& content = Node("Content", &view, contentRect);
-    contentRect->anchorMin = {0, 0};
-    contentRect->anchorMax = {0, 1};
-    contentRect->pivot = {0, 0.5f};
-    contentRect->sizeDelta = {0, 0};
-    auto& layout = content.AddComponent<HorizontalLayoutGroup>();
+    SceneNodes::ScrollArea row = SceneNodes::ScrollingWindow("Scroll View", canvas, "Content", SceneNodes::ScrollAxis::Horizontal);
+    row.viewRect.Place({0, 0.5f}, {0, 20}, {RectTransform::referenceWidth, pictureHeight + titleHeight + 2 * rowPadding});
+    row.viewRect.pivot = {0, 0.5f};
+    auto& layout = row.content.AddComponent<HorizontalLayoutGroup>();
     layout.padding = RectOffset{rowPadding, rowPadding, 0, 0};
     layout.spacing = cardSpacing;
-    scroll.content = contentRect;
-    scroll.viewport = viewRect;
-    scroll.inertia = true;
-    return content;
+    return row.content;
 }
 
 // The song player over the catalogue: a tap on a loaded card plays it, back returns to the row,
@@ -181,38 +163,24 @@ VideoSetter* AddSongPlayer(Canvas& catalogue, ThumbnailFactory& factory, SceneOb
 // The popups that say when the favourites filter's limit is reached (the filter is among the
 // filter toggles; the store lives on the application manager and finds both once the scene loads).
 void AddFavouritesPopups(SceneObject& canvas) {
-    RectTransform* popupsRect = nullptr;
-    SceneObject& popupsObject = Node("PopupManager", &canvas, popupsRect);
-    popupsRect->Stretch();
-    popupsObject.SetActive(false);  // the manager copies its template when it is created
-    auto& popups = popupsObject.AddComponent<PopupManager>();
-    popups.okPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildOkPopup(parent); };
-    popupsObject.SetActive(true);
+    SceneNodes::Popups(canvas, [](PopupManager& popups) {
+        popups.okPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildOkPopup(parent); };
+    });
 }
 
 // The grown-ups' word on their button, in the interface language: the text table's when it has
 // the key, else this scene's own.
 std::string ParentsLabel() {
-    if (auto text = CommonExtension::FindLocalizedText("PARENTS_BUTTON")) return *text;
-    switch (LocalizedTextManager::Language()) {
-        case LocalizedTextManager::Korean: return "보호자";
-        case LocalizedTextManager::Spanish: return "Padres";
-        case LocalizedTextManager::ChineseSimplified: return "家长";
-        default: return "Parents";  // English and French
-    }
+    return CommonExtension::LocalizedOr("PARENTS_BUTTON", {"Parents", "보호자", "Parents", "Padres", "家长"});
 }
 
 // What an empty favourites filter says, in the interface language: the text table's when it has
 // the key, else this scene's own.
 std::string FavoritesHintText() {
-    if (auto text = CommonExtension::FindLocalizedText("FAVORITES_EMPTY_HINT")) return *text;
-    switch (LocalizedTextManager::Language()) {
-        case LocalizedTextManager::Korean: return "노래의 \u2665를 누르면 여기에 모여요";
-        case LocalizedTextManager::French: return "Touche \u2665 sur une chanson pour la garder ici";
-        case LocalizedTextManager::Spanish: return "Toca \u2665 en una canción para guardarla aquí";
-        case LocalizedTextManager::ChineseSimplified: return "点一下歌曲上的 \u2665，就能把它留在这里";
-        default: return "Tap \u2665 on a song to keep it here";
-    }
+    return CommonExtension::LocalizedOr("FAVORITES_EMPTY_HINT",
+                                        {"Tap \u2665 on a song to keep it here", "노래의 \u2665를 누르면 여기에 모여요",
+                                         "Touche \u2665 sur une chanson pour la garder ici",
+                                         "Toca \u2665 en una canción para guardarla aquí", "点一下歌曲上的 \u2665，就能把它留在这里"});
 }
 
 // Over the row, while the favourites filter is lit and no heart is on: a big outlined heart and
@@ -289,16 +257,12 @@ SceneObject& RoundToggle(const std::string& name, SceneObject& parent, Color fac
     RectTransform* rect = nullptr;
     SceneObject& object = Node(name, &parent, rect);
     rect->sizeDelta = {size, size};
-    auto& back = object.AddComponent<Image>();
-    back.color = face;
-    back.cornerRadius = size / 2;
+    Face(object, face, size / 2);
     toggle = &object.AddComponent<Toggle>();
     RectTransform* markRect = nullptr;
     SceneObject& mark = Node("Selected", &object, markRect);
     markRect->Stretch(6, 6, 6, 6);
-    auto& ring = mark.AddComponent<Image>();
-    ring.color = selectedMark;
-    ring.cornerRadius = size / 2 - 6;
+    auto& ring = Face(mark, selectedMark, size / 2 - 6);
     ring.raycastTarget = false;
     toggle->graphic = &ring;
     ring.SetEnabled(false);  // off until chosen: the toggle was enabled before it had its mark
@@ -317,25 +281,19 @@ void AddMagnifier(SceneObject& parent, float size) {
     RectTransform* ringRect = nullptr;
     SceneObject& ring = Node("Lens", &parent, ringRect);
     ringRect->Place({0.5f, 0.5f}, {-size * 0.06f, -size * 0.06f}, {lens, lens});
-    auto& rim = ring.AddComponent<Image>();
-    rim.color = ink;
-    rim.cornerRadius = lens / 2;
+    auto& rim = Face(ring, ink, lens / 2);
     rim.raycastTarget = false;
     RectTransform* glassRect = nullptr;
     SceneObject& glass = Node("Glass", &ring, glassRect);
     glassRect->Stretch(lens * 0.18f, lens * 0.18f, lens * 0.18f, lens * 0.18f);
-    auto& clear = glass.AddComponent<Image>();
-    clear.color = Color{1, 1, 1, 1};
-    clear.cornerRadius = lens * 0.32f;
+    auto& clear = Face(glass, Color{1, 1, 1, 1}, lens * 0.32f);
     clear.raycastTarget = false;
     for (int step = 1; step <= 3; ++step) {  // the handle, as a short diagonal of dots
         RectTransform* dotRect = nullptr;
         SceneObject& dot = Node("Handle", &parent, dotRect);
         const float offset = lens * 0.28f + step * size * 0.07f;
         dotRect->Place({0.5f, 0.5f}, {offset, offset}, {size * 0.13f, size * 0.13f});
-        auto& piece = dot.AddComponent<Image>();
-        piece.color = ink;
-        piece.cornerRadius = size * 0.065f;
+        auto& piece = Face(dot, ink, size * 0.065f);
         piece.raycastTarget = false;
     }
 }
@@ -352,25 +310,11 @@ SceneObject& Strip(const std::string& name, SceneObject& parent, Vector2 anchor,
 // The hashtags in a strip that scrolls like the row once they are more than the screen holds:
 // "HashtagStrip" is the window, "HashtagPanel" in it the row of toggles.
 SceneObject& HashtagScroller(SceneObject& menu, Vector2 position, Vector2 size) {
-    RectTransform* viewRect = nullptr;
-    SceneObject& strip = Node("HashtagStrip", &menu, viewRect);
-    viewRect->Place({0, 0}, position, size);
-    auto& catcher = strip.AddComponent<Image>();  // a drag between hashtags scrolls too
-    catcher.color = Color{1, 1, 1, 0};
-    strip.AddComponent<RectMask>();
-    ScrollView& scroll = strip.AddComponent<ScrollView>();
-    RectTransform* contentRect = nullptr;
-    SceneObject& content = Node("HashtagPanel", &strip, contentRect);
-    contentRect->anchorMin = {0, 0};
-    contentRect->anchorMax = {0, 1};
-    contentRect->pivot = {0, 0.5f};
-    contentRect->sizeDelta = {0, 0};
-    content.AddComponent<HorizontalLayoutGroup>().spacing = 14;
-    scroll.content = contentRect;
-    scroll.viewport = viewRect;
-    scroll.inertia = true;
-    strip.AddComponent<HashtagStrip>().scrollView = &scroll;
-    return strip;
+    SceneNodes::ScrollArea strip = SceneNodes::ScrollingWindow("HashtagStrip", menu, "HashtagPanel", SceneNodes::ScrollAxis::Horizontal);
+    strip.viewRect.Place({0, 0}, position, size);
+    strip.content.AddComponent<HorizontalLayoutGroup>().spacing = 14;
+    strip.view.AddComponent<HashtagStrip>().scrollView = &strip.scroll;
+    return strip.view;
 }
 
 void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
@@ -393,9 +337,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
         RectTransform* imageRect = nullptr;
         SceneObject& small = Node(hashtag, &collapsed, imageRect);
         imageRect->sizeDelta = {hashtagWidth * 0.6f, menuButton * 0.5f};
-        auto& chip = small.AddComponent<Image>();
-        chip.color = hashtagFace;
-        chip.cornerRadius = menuButton * 0.25f;
+        Face(small, hashtagFace, menuButton * 0.25f);
         RectTransform* nameRect = nullptr;
         Text& name = Label("Name", small, 22, TextAnchor::MiddleCenter, nameRect);  // which hashtag it stands for
         nameRect->Stretch(8, 0, 8, 0);
@@ -449,9 +391,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     SceneObject& switchObject = Node("HashtagSwitch", &songMenu, switchRect);
     switchRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
     switchObject.SetActive(false);
-    auto& switchFace = switchObject.AddComponent<Image>();
-    switchFace.color = hashtagFace;
-    switchFace.cornerRadius = menuButton / 2;
+    Face(switchObject, hashtagFace, menuButton / 2);
     RectTransform* hashRect = nullptr;
     Label("Picture", switchObject, menuButton * 0.55f, TextAnchor::MiddleCenter, hashRect).text = "#";
     hashRect->Stretch();
@@ -467,9 +407,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     RectTransform* openRect = nullptr;
     SceneObject& openSearch = Node("OpenSearch", &songMenu, openRect);
     openRect->Place({1, 0}, {-20, menuTop}, {menuButton, menuButton});
-    auto& openFace = openSearch.AddComponent<Image>();
-    openFace.color = Color{1, 1, 1, 1};
-    openFace.cornerRadius = menuButton / 2;
+    Face(openSearch, Color{1, 1, 1, 1}, menuButton / 2);
     Button& openButton = SceneNodes::WithClickSound(openSearch.AddComponent<Button>());
     AddMagnifier(openSearch, menuButton);
 
@@ -481,9 +419,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     RectTransform* fieldRect = nullptr;
     SceneObject& fieldObject = Node("SearchField", &searchMenu, fieldRect);
     fieldRect->Place({0.5f, 0}, {0, menuTop + 8}, {640, menuButton * 0.8f});
-    auto& fieldFace = fieldObject.AddComponent<Image>();
-    fieldFace.color = Color{1, 1, 1, 1};
-    fieldFace.cornerRadius = 30;
+    Face(fieldObject, Color{1, 1, 1, 1}, 30);
     RectTransform* typedRect = nullptr;
     Text& typed = Label("Text", fieldObject, 40, TextAnchor::MiddleLeft, typedRect);
     typedRect->Stretch(30, 0, menuButton, 0);
@@ -492,9 +428,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     RectTransform* goRect = nullptr;
     SceneObject& go = Node("SearchButton", &fieldObject, goRect);
     goRect->Place({1, 0.5f}, {-6, 0}, {menuButton * 0.7f, menuButton * 0.7f});
-    auto& goFace = go.AddComponent<Image>();
-    goFace.color = filterFace;
-    goFace.cornerRadius = menuButton * 0.35f;
+    Face(go, filterFace, menuButton * 0.35f);
     SceneNodes::WithClickSound(go.AddComponent<Button>());
     AddMagnifier(go, menuButton * 0.7f);
     fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
@@ -502,9 +436,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     RectTransform* backRect = nullptr;
     SceneObject& back = Node("CloseSearch", &searchMenu, backRect);
     backRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
-    auto& backFace = back.AddComponent<Image>();
-    backFace.color = hashtagFace;
-    backFace.cornerRadius = menuButton / 2;
+    Face(back, hashtagFace, menuButton / 2);
     Button& backButton = SceneNodes::WithClickSound(back.AddComponent<Button>());
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";

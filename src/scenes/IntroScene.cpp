@@ -21,22 +21,21 @@
 #include "ui/PlayButtonSound.h"
 
 namespace {
+using SceneNodes::Face;
 using SceneNodes::Node;
 // Bright, friendly colours: a sunny sky behind the video, a green "go" button, an orange bar on a cream track.
 constexpr Color sky{0.55f, 0.82f, 1.0f, 1};
-constexpr Color goGreen{0.27f, 0.72f, 0.35f, 1};
-constexpr Color track{1.0f, 0.98f, 0.93f, 1};
+constexpr Color goGreen = SceneNodes::green;
+constexpr Color track = SceneNodes::cream;
 constexpr Color barOrange{1.0f, 0.6f, 0.2f, 1};
-constexpr Color white{1, 1, 1, 1};
+using SceneNodes::white;
 
 Image& Shape(SceneObject& parent, const std::string& name, Color color, Vector2 anchor, Vector2 position, Vector2 size,
              float cornerRadius) {
     RectTransform* rect = nullptr;
     SceneObject& object = Node(name, &parent, rect);
     rect->Place(anchor, position, size);
-    auto& image = object.AddComponent<Image>();
-    image.color = color;
-    image.cornerRadius = cornerRadius;
+    auto& image = Face(object, color, cornerRadius);
     image.raycastTarget = false;
     return image;
 }

@@ -1,4 +1,5 @@
 #include "scenes/PopupScenes.h"
+#include "scenes/SceneNodes.h"
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -27,13 +28,15 @@
 namespace {
 // A calm, warm look: a dark veil over the scene, a cream card with an orange rim, pill buttons.
 constexpr Color veil{0.05f, 0.05f, 0.15f, 0.6f};
-constexpr Color rim{1.0f, 0.7f, 0.25f, 1};
-constexpr Color card{1.0f, 0.98f, 0.93f, 1};
-constexpr Color ink{0.2f, 0.18f, 0.3f, 1};
-constexpr Color yesGreen{0.27f, 0.72f, 0.35f, 1};
-constexpr Color noCoral{0.93f, 0.38f, 0.36f, 1};
-constexpr Color settingsBlue{0.24f, 0.53f, 0.95f, 1};
-constexpr Color white{1, 1, 1, 1};
+using SceneNodes::Face;
+using SceneNodes::ink;
+using SceneNodes::Node;
+using SceneNodes::white;
+constexpr Color rim = SceneNodes::orange;
+constexpr Color card = SceneNodes::cream;
+constexpr Color yesGreen = SceneNodes::green;
+constexpr Color noCoral = SceneNodes::coral;
+constexpr Color settingsBlue = SceneNodes::blue;
 // One clear colour per number button, so the three read apart at a glance.
 constexpr Color numberColors[] = {{0.24f, 0.53f, 0.95f, 1}, {0.27f, 0.68f, 0.35f, 1}, {0.58f, 0.38f, 0.85f, 1}};
 
@@ -43,18 +46,11 @@ constexpr const char* crossMark = "\u2716";
 constexpr float messageFontSize = 36;
 constexpr float buttonHeight = 100;
 
-SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform** rect = nullptr) {
-    SceneObject& object = SceneObject::Create(name, parent);
-    RectTransform& r = object.AddComponent<RectTransform>();
-    if (rect) *rect = &r;
-    return object;
-}
-
 void AddEventSystem() { SceneObject::Create("EventSystem").AddComponent<EventSystem>(); }
 
 SceneObject& PopupCanvas(const std::string& name, int order) {
     RectTransform* rect = nullptr;
-    SceneObject& root = Node(name, nullptr, &rect);
+    SceneObject& root = Node(name, nullptr, rect);
     rect->Stretch();
     root.AddComponent<Canvas>().sortingOrder = order;
     return root;
@@ -63,59 +59,28 @@ SceneObject& PopupCanvas(const std::string& name, int order) {
 // Fills its parent and takes every press, so nothing below can be touched while the popup shows.
 void Veil(SceneObject& parent) {
     RectTransform* rect = nullptr;
-    SceneObject& dim = Node("Dim", &parent, &rect);
+    SceneObject& dim = Node("Dim", &parent, rect);
     rect->Stretch();
     dim.AddComponent<Image>().color = veil;
 }
 
 // The card: a rounded rim and a rounded face inside it; children go on the returned object.
-SceneObject& Card(SceneObject& parent, Vector2 size, RectTransform** rect) {
+SceneObject& Card(SceneObject& parent, Vector2 size, RectTransform*& rect) {
     SceneObject& panel = Node("Panel", &parent, rect);
-    (*rect)->Place({0.5f, 0.5f}, {0, 0}, size);
-    auto& border = panel.AddComponent<Image>();
-    border.color = rim;
-    border.cornerRadius = 44;
+    rect->Place({0.5f, 0.5f}, {0, 0}, size);
+    Face(panel, rim, 44);
     RectTransform* faceRect = nullptr;
-    SceneObject& face = Node("Face", &panel, &faceRect);
+    SceneObject& face = Node("Face", &panel, faceRect);
     faceRect->Stretch(8, 8, 8, 8);
-    auto& faceImage = face.AddComponent<Image>();
-    faceImage.color = card;
-    faceImage.cornerRadius = 36;
+    auto& faceImage = Face(face, card, 36);
     faceImage.raycastTarget = false;
     return panel;
-}
-
-Text& Label(SceneObject& parent, const std::string& name, const std::string& text, float size, Color color, TextAnchor anchor) {
-    RectTransform* rect = nullptr;
-    SceneObject& object = Node(name, &parent, &rect);
-    rect->Stretch();
-    auto& label = object.AddComponent<Text>();
-    label.text = text;
-    label.fontSize = size;
-    label.color = color;
-    label.alignment = anchor;
-    label.verticalOverflow = VerticalWrapMode::Truncate;
-    return label;
-}
-
-Button& PillButton(SceneObject& parent, const std::string& name, Color color, const std::string& caption, float captionSize,
-                   Vector2 anchor, Vector2 position, Vector2 size) {
-    RectTransform* rect = nullptr;
-    SceneObject& object = Node(name, &parent, &rect);
-    rect->Place(anchor, position, size);
-    auto& image = object.AddComponent<Image>();
-    image.color = color;
-    image.cornerRadius = size.y / 2;
-    auto& button = object.AddComponent<Button>();
-    object.AddComponent<PlayButtonSound>().audioClip = GeneratedSounds::Click();
-    Label(object, "Label", caption, captionSize, white, TextAnchor::MiddleCenter);
-    return button;
 }
 
 // A row along the bottom of the card for the buttons.
 SceneObject& ButtonRow(SceneObject& card, const std::string& name) {
     RectTransform* rect = nullptr;
-    SceneObject& row = Node(name, &card, &rect);
+    SceneObject& row = Node(name, &card, rect);
     rect->anchorMin = {0, 1};
     rect->anchorMax = {1, 1};
     rect->pivot = {0.5f, 1};
@@ -130,10 +95,10 @@ void BuildMessagePopupScene() {
     auto& box = root.AddComponent<MessageBoxPopup>();
     Veil(root);
     RectTransform* panelRect = nullptr;
-    SceneObject& panel = Card(root, {820, 300}, &panelRect);
+    SceneObject& panel = Card(root, {820, 300}, panelRect);
     box.panel = panelRect;
 
-    Text& message = Label(panel, "MessageText", "", messageFontSize, ink, TextAnchor::MiddleLeft);
+    Text& message = SceneNodes::FillingLabel("MessageText", panel, "", messageFontSize, ink, TextAnchor::MiddleLeft);
     message.Object().GetComponent<RectTransform>()->Stretch(56, 36, 56, 36 + buttonHeight + 28);
     message.bestFit = true;
     message.minFontSize = 18;
@@ -142,14 +107,14 @@ void BuildMessagePopupScene() {
     // Only the visible row's binding is enabled, so the back key answers with that row's
     // closing button.
     SceneObject& one = ButtonRow(panel, "OneButtonGroup");
-    Button& ok = PillButton(one, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
+    Button& ok = SceneNodes::CaptionPill("YesButton", one, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
     ok.onClick.Add(&box, &MessageBoxPopup::OnClickYesButton);
     ok.Object().AddComponent<BackButtonKeyBinding>();
 
     SceneObject& two = ButtonRow(panel, "TwoButtonGroup");
-    Button& yes = PillButton(two, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
+    Button& yes = SceneNodes::CaptionPill("YesButton", two, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
     yes.onClick.Add(&box, &MessageBoxPopup::OnClickYesButton);
-    Button& no = PillButton(two, "NoButton", noCoral, crossMark, 60, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
+    Button& no = SceneNodes::CaptionPill("NoButton", two, noCoral, crossMark, 60, 0, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
     no.onClick.Add(&box, &MessageBoxPopup::OnClickNoButton);
     no.Object().AddComponent<BackButtonKeyBinding>();
     box.twoButtons = {yes.Object().GetComponent<RectTransform>(), no.Object().GetComponent<RectTransform>()};
@@ -163,20 +128,18 @@ void BuildMessagePopupScene() {
 // Four bars of rising height: the Wi-Fi signal symbol every phone shows.
 void SignalIcon(SceneObject& parent) {
     RectTransform* rect = nullptr;
-    SceneObject& icon = Node("WifiIcon", &parent, &rect);
+    SceneObject& icon = Node("WifiIcon", &parent, rect);
     rect->anchorMin = rect->anchorMax = {0.5f, 0};
     rect->pivot = {0.5f, 0};
     rect->anchoredPosition = {0, 40};
     rect->sizeDelta = {128, 96};
     for (int i = 0; i < 4; ++i) {
         RectTransform* barRect = nullptr;
-        SceneObject& bar = Node("Bar" + std::to_string(i), &icon, &barRect);
+        SceneObject& bar = Node("Bar" + std::to_string(i), &icon, barRect);
         const float height = 24.0f + 24.0f * static_cast<float>(i);
         barRect->Place({0, 1}, {static_cast<float>(i) * 34.0f, 0}, {24, height});
         barRect->pivot = {0, 1};
-        auto& image = bar.AddComponent<Image>();
-        image.color = settingsBlue;
-        image.cornerRadius = 8;
+        auto& image = Face(bar, settingsBlue, 8);
         image.raycastTarget = false;
     }
 }
@@ -188,18 +151,18 @@ void BuildWifiMessagePopupScene() {
     auto& box = root.AddComponent<WifiMessageBoxPopup>();
     Veil(root);
     RectTransform* panelRect = nullptr;
-    SceneObject& panel = Card(root, {900, 440}, &panelRect);
+    SceneObject& panel = Card(root, {900, 440}, panelRect);
     SignalIcon(panel);
 
-    Text& message = Label(panel, "MessageText", texts.message, 34, ink, TextAnchor::MiddleCenter);
+    Text& message = SceneNodes::FillingLabel("MessageText", panel, texts.message, 34, ink, TextAnchor::MiddleCenter);
     message.Object().GetComponent<RectTransform>()->Stretch(56, 150, 56, 36 + buttonHeight + 24);
     message.bestFit = true;
     message.minFontSize = 18;
 
     SceneObject& row = ButtonRow(panel, "ButtonGroup");
-    Button& settings = PillButton(row, "OptionButton", settingsBlue, texts.settings, 34, {0.5f, 0.5f}, {-170, 0}, {300, buttonHeight});
+    Button& settings = SceneNodes::CaptionPill("OptionButton", row, settingsBlue, texts.settings, 34, 0, {0.5f, 0.5f}, {-170, 0}, {300, buttonHeight});
     settings.onClick.Add(&box, &WifiMessageBoxPopup::OnClickOptionButton);
-    Button& close = PillButton(row, "CloseButton", noCoral, texts.close, 34, {0.5f, 0.5f}, {170, 0}, {300, buttonHeight});
+    Button& close = SceneNodes::CaptionPill("CloseButton", row, noCoral, texts.close, 34, 0, {0.5f, 0.5f}, {170, 0}, {300, buttonHeight});
     close.onClick.Add(&box, &WifiMessageBoxPopup::OnClickCloseButton);
     close.Object().AddComponent<BackButtonKeyBinding>();
 }
@@ -210,15 +173,13 @@ void BuildLoadingPopupScene() {
     root.AddComponent<LoadingPopup>();
     Veil(root);
     RectTransform* panelRect = nullptr;
-    SceneObject& panel = Node("Panel", &root, &panelRect);
+    SceneObject& panel = Node("Panel", &root, panelRect);
     panelRect->Place({0.5f, 0.5f}, {0, 0}, {300, 130});
-    auto& back = panel.AddComponent<Image>();
-    back.color = Color{0.15f, 0.13f, 0.3f, 0.85f};
-    back.cornerRadius = 65;
+    Face(panel, Color{0.15f, 0.13f, 0.3f, 0.85f}, 65);
     auto& indicator = panel.AddComponent<LoadingIndicator>();
     for (int i = 0; i < 3; ++i) {
         RectTransform* dotRect = nullptr;
-        SceneObject& dot = Node("Dot" + std::to_string(i), &panel, &dotRect);
+        SceneObject& dot = Node("Dot" + std::to_string(i), &panel, dotRect);
         dotRect->Place({0.5f, 0.5f}, {static_cast<float>(i - 1) * 76.0f, 0}, {44, 44});
         auto& image = dot.AddComponent<Image>();
         image.cornerRadius = 22;
@@ -233,17 +194,15 @@ void RestRing(SceneObject& panel, KidLockPopup& gate, Vector2 position, float di
     constexpr int dots = 24;
     constexpr float dotSize = 24;
     RectTransform* ringRect = nullptr;
-    SceneObject& ring = Node("RestRing", &panel, &ringRect);
+    SceneObject& ring = Node("RestRing", &panel, ringRect);
     ringRect->Place({0.5f, 0.5f}, position, {diameter, diameter});
     const float radius = (diameter - dotSize) / 2;
     for (int i = 0; i < dots; ++i) {
         const float angle = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / dots;
         RectTransform* dotRect = nullptr;
-        SceneObject& dot = Node("Dot" + std::to_string(i), &ring, &dotRect);
+        SceneObject& dot = Node("Dot" + std::to_string(i), &ring, dotRect);
         dotRect->Place({0.5f, 0.5f}, {radius * std::sin(angle), -radius * std::cos(angle)}, {dotSize, dotSize});
-        auto& image = dot.AddComponent<Image>();
-        image.color = rim;
-        image.cornerRadius = dotSize / 2;
+        auto& image = Face(dot, rim, dotSize / 2);
         image.raycastTarget = false;
         gate.restDots.emplace_back(&dot);
     }
@@ -259,9 +218,9 @@ void BuildKidsLockPopupScene() {
     auto& gate = root.AddComponent<KidLockPopup>();
     Veil(root);
     RectTransform* panelRect = nullptr;
-    SceneObject& panel = Card(root, {920, 520}, &panelRect);
+    SceneObject& panel = Card(root, {920, 520}, panelRect);
 
-    Text& hint = Label(panel, "Hint", KidLockPopup::HintText(), 36, ink, TextAnchor::MiddleCenter);
+    Text& hint = SceneNodes::FillingLabel("Hint", panel, KidLockPopup::HintText(), 36, ink, TextAnchor::MiddleCenter);
     hint.Object().GetComponent<RectTransform>()->Stretch(140, 40, 140, 360);
     hint.bestFit = true;
     hint.minFontSize = 20;
@@ -269,12 +228,12 @@ void BuildKidsLockPopupScene() {
     constexpr float numberSize = 210;
     constexpr float numberSpacing = 270;
     RectTransform* gridRect = nullptr;
-    SceneObject& grid = Node("ButtonGrid", &panel, &gridRect);
+    SceneObject& grid = Node("ButtonGrid", &panel, gridRect);
     gridRect->Place({0.5f, 0.5f}, {0, 60}, {numberSpacing * 2 + numberSize, numberSize});
     gate.buttongrid = &grid;
     for (int i = 0; i < KidLockPopup::numberCount; ++i) {
         const float x = static_cast<float>(i - 1) * numberSpacing;
-        Button& number = PillButton(grid, "NumberButton" + std::to_string(i), numberColors[i % 3], "", 110, {0.5f, 0.5f}, {x, 0},
+        Button& number = SceneNodes::CaptionPill("NumberButton" + std::to_string(i), grid, numberColors[i % 3], "", 110, 0, {0.5f, 0.5f}, {x, 0},
                                     {numberSize, numberSize});
         WeakRef<KidLockPopup> target(&gate);
         WeakRef<SceneObject> own(&number.Object());
@@ -288,7 +247,7 @@ void BuildKidsLockPopupScene() {
 
     RestRing(panel, gate, {0, 60}, numberSize);
 
-    Button& close = PillButton(panel, "CloseButton", noCoral, crossMark, 48, {1, 0}, {-28, 28}, {96, 96});
+    Button& close = SceneNodes::CaptionPill("CloseButton", panel, noCoral, crossMark, 48, 0, {1, 0}, {-28, 28}, {96, 96});
     close.onClick.Add(&gate, &KidLockPopup::OnClose);
     close.Object().AddComponent<BackButtonKeyBinding>();
 }
@@ -296,12 +255,12 @@ void BuildKidsLockPopupScene() {
 // The managed popups fill their parent canvas, so the veil covers the scene below.
 SceneObject& ManagedPopup(const std::string& name, SceneObject* parent, Text** text) {
     RectTransform* rect = nullptr;
-    SceneObject& root = Node(name, parent, &rect);
+    SceneObject& root = Node(name, parent, rect);
     rect->Stretch();
     root.AddComponent<Image>().color = veil;
     RectTransform* panelRect = nullptr;
-    SceneObject& panel = Card(root, {780, 340}, &panelRect);
-    Text& label = Label(panel, "Text", "", messageFontSize, ink, TextAnchor::MiddleCenter);
+    SceneObject& panel = Card(root, {780, 340}, panelRect);
+    Text& label = SceneNodes::FillingLabel("Text", panel, "", messageFontSize, ink, TextAnchor::MiddleCenter);
     label.Object().GetComponent<RectTransform>()->Stretch(56, 36, 56, 36 + buttonHeight + 28);
     label.bestFit = true;
     label.minFontSize = 18;
@@ -322,7 +281,7 @@ SceneObject& BuildOkPopup(SceneObject* parent) {
     Text* text = nullptr;
     SceneObject& root = ManagedPopup("OkPopup", parent, &text);
     SceneObject& row = ButtonRow(*root.Find("Panel"), "ButtonGroup");
-    Button& ok = PillButton(row, "OkButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
+    Button& ok = SceneNodes::CaptionPill("OkButton", row, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
     ClosesPopup(ok, root);
     auto& popup = root.AddComponent<OkPopup>();
     popup.text = text;
@@ -334,8 +293,8 @@ SceneObject& BuildYesNoPopup(SceneObject* parent) {
     Text* text = nullptr;
     SceneObject& root = ManagedPopup("YesNoPopup", parent, &text);
     SceneObject& row = ButtonRow(*root.Find("Panel"), "ButtonGroup");
-    Button& yes = PillButton(row, "YesButton", yesGreen, checkMark, 60, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
-    Button& no = PillButton(row, "NoButton", noCoral, crossMark, 60, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
+    Button& yes = SceneNodes::CaptionPill("YesButton", row, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});
+    Button& no = SceneNodes::CaptionPill("NoButton", row, noCoral, crossMark, 60, 0, {0.5f, 0.5f}, {160, 0}, {260, buttonHeight});
     ClosesPopup(yes, root);
     ClosesPopup(no, root);
     auto& popup = root.AddComponent<YesNoPopup>();

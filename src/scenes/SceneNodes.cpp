@@ -3,7 +3,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/media/GeneratedSounds.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/RectMask.h"
 #include "ui/PlayButtonSound.h"
+#include "ui/PopupManager.h"
 
 namespace SceneNodes {
 
@@ -11,6 +13,18 @@ SceneObject& Node(const std::string& name, SceneObject* parent, RectTransform*& 
     SceneObject& object = SceneObject::Create(name, parent);
     rect = &object.AddComponent<RectTransform>();
     return object;
+}
+
+SceneObject& Node(const std::string& name, SceneObject* parent) {
+    RectTransform* rect = nullptr;
+    return Node(name, parent, rect);
+}
+
+Image& Face(SceneObject& object, Color color, float cornerRadius) {
+    auto& image = object.AddComponent<Image>();
+    image.color = color;
+    image.cornerRadius = cornerRadius;
+    return image;
 }
 
 Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor alignment, RectTransform*& rect) {
@@ -24,6 +38,49 @@ Text& Label(const std::string& name, SceneObject& parent, float size, TextAnchor
     return text;
 }
 
+Text& FillingLabel(const std::string& name, SceneObject& parent, const std::string& text, float size, Color color,
+                   TextAnchor alignment) {
+    RectTransform* rect = nullptr;
+    Text& label = Label(name, parent, size, alignment, rect);
+    rect->Stretch();
+    label.text = text;
+    label.color = color;
+    label.bestFit = false;
+    return label;
+}
+
+ScrollArea ScrollingWindow(const std::string& name, SceneObject& parent, const std::string& contentName, ScrollAxis axis) {
+    RectTransform* viewRect = nullptr;
+    SceneObject& view = Node(name, &parent, viewRect);
+    view.AddComponent<Image>().color = Color{1, 1, 1, 0};  // catches the drags between the items
+    view.AddComponent<RectMask>();
+    ScrollView& scroll = view.AddComponent<ScrollView>();
+    RectTransform* contentRect = nullptr;
+    SceneObject& content = Node(contentName, &view, contentRect);
+    const bool horizontal = axis == ScrollAxis::Horizontal;
+    contentRect->anchorMin = {0, 0};
+    contentRect->anchorMax = horizontal ? Vector2{0, 1} : Vector2{1, 0};
+    contentRect->pivot = horizontal ? Vector2{0, 0.5f} : Vector2{0.5f, 0};
+    contentRect->sizeDelta = {0, 0};
+    scroll.content = contentRect;
+    scroll.viewport = viewRect;
+    scroll.horizontal = horizontal;
+    scroll.vertical = !horizontal;
+    scroll.inertia = true;
+    return {view, *viewRect, scroll, content};
+}
+
+PopupManager& Popups(SceneObject& parent, const std::function<void(PopupManager&)>& setTemplates) {
+    RectTransform* rect = nullptr;
+    SceneObject& object = Node("PopupManager", &parent, rect);
+    rect->Stretch();
+    object.SetActive(false);
+    auto& popups = object.AddComponent<PopupManager>();
+    setTemplates(popups);
+    object.SetActive(true);
+    return popups;
+}
+
 Button& WithClickSound(Button& button) {
     button.Object().AddComponent<PlayButtonSound>().audioClip = GeneratedSounds::Click();
     return button;
@@ -34,14 +91,20 @@ Pill PillButton(const std::string& name, SceneObject& parent, Color face, float 
     RectTransform* rect = nullptr;
     SceneObject& object = Node(name, &parent, rect);
     rect->Place(anchor, position, size);
-    auto& image = object.AddComponent<Image>();
-    image.color = face;
-    image.cornerRadius = size.y / 2;
+    Face(object, face, size.y / 2);
     Button& button = WithClickSound(object.AddComponent<Button>());
     RectTransform* labelRect = nullptr;
     Text& label = Label("Label", object, fontSize, TextAnchor::MiddleCenter, labelRect);
     labelRect->Stretch(labelInset, 0, labelInset, 0);
     return {button, label};
+}
+
+Button& CaptionPill(const std::string& name, SceneObject& parent, Color face, const std::string& caption, float fontSize,
+                    float labelInset, Vector2 anchor, Vector2 position, Vector2 size) {
+    Pill made = PillButton(name, parent, face, fontSize, labelInset, anchor, position, size);
+    made.label.text = caption;
+    made.label.color = white;
+    return made.button;
 }
 
 }  // namespace SceneNodes

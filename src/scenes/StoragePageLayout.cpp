@@ -19,16 +19,17 @@
 #include <string>
 
 namespace {
-using SceneNodes::Node;
-using SceneNodes::Label;
+using SceneNodes::Face;
 using SceneNodes::ink;
+using SceneNodes::Label;
+using SceneNodes::Node;
+using SceneNodes::white;
 constexpr Color pageFace{0.93f, 0.96f, 1.0f, 1};
 constexpr Color rowFace{1, 1, 1, 1};
 constexpr Color softInk{0.45f, 0.43f, 0.55f, 1};
 constexpr Color pill{1.0f, 0.85f, 0.4f, 1};
 constexpr Color deleteRed{0.9f, 0.3f, 0.3f, 1};
-constexpr Color noteOrange{1.0f, 0.7f, 0.25f, 1};
-constexpr Color white{1, 1, 1, 1};
+constexpr Color noteOrange = SceneNodes::orange;
 
 constexpr int pageOrder = 20;  // above the catalogue and the player, below the popup scenes
 constexpr float rowHeight = 104;
@@ -36,21 +37,6 @@ constexpr float rowGap = 14;
 constexpr float listWidth = 1160;
 constexpr float listTop = 232;
 constexpr float backSize = 96;
-
-Image& Face(SceneObject& object, Color color, float radius) {
-    auto& image = object.AddComponent<Image>();
-    image.color = color;
-    image.cornerRadius = radius;
-    return image;
-}
-
-// A rounded button with a white label; the label's text is set by the page.
-Button& PillButton(const std::string& name, SceneObject& parent, Color color, float fontSize, Vector2 anchor,
-                   Vector2 position, Vector2 size) {
-    SceneNodes::Pill made = SceneNodes::PillButton(name, parent, color, fontSize, 16, anchor, position, size);
-    made.label.color = white;
-    return made.button;
-}
 
 // A pill of large type for one total.
 Text& Total(const std::string& name, SceneObject& parent, float x) {
@@ -80,31 +66,17 @@ void AddHeader(SceneObject& page, StoragePage& storage) {
     titleRect->Place({0.5f, 0}, {0, 30}, {760, 84});
     storage.titleText = &title;
 
-    storage.deleteAllButton = &PillButton("DeleteAllButton", page, deleteRed, 36, {1, 0}, {-24, 30}, {250, 84});
+    storage.deleteAllButton = &SceneNodes::CaptionPill("DeleteAllButton", page, deleteRed, "", 36, 16, {1, 0}, {-24, 30}, {250, 84});
 
     storage.usedText = &Total("Used", page, -285);
     storage.freeText = &Total("Free", page, 285);
 }
 
 void AddList(SceneObject& page, StoragePage& storage) {
-    RectTransform* viewRect = nullptr;
-    SceneObject& view = Node("List", &page, viewRect);
-    viewRect->Place({0.5f, 0}, {0, listTop}, {listWidth, RectTransform::referenceHeight - listTop - 16});
-    auto& catcher = view.AddComponent<Image>();  // a drag between rows scrolls too
-    catcher.color = Color{1, 1, 1, 0};
-    view.AddComponent<RectMask>();
-    ScrollView& scroll = view.AddComponent<ScrollView>();
-    RectTransform* contentRect = nullptr;
-    SceneObject& content = Node("Content", &view, contentRect);
-    contentRect->anchorMin = {0, 0};
-    contentRect->anchorMax = {1, 0};
-    contentRect->pivot = {0.5f, 0};
-    contentRect->sizeDelta = {0, 0};
-    scroll.content = contentRect;
-    scroll.viewport = viewRect;
-    scroll.horizontal = false;
-    scroll.vertical = true;
-    storage.rowParent = &content;
+    SceneNodes::ScrollArea list = SceneNodes::ScrollingWindow("List", page, "Content", SceneNodes::ScrollAxis::Vertical);
+    list.viewRect.Place({0.5f, 0}, {0, listTop}, {listWidth, RectTransform::referenceHeight - listTop - 16});
+    SceneObject& view = list.view;
+    storage.rowParent = &list.content;
 
     RectTransform* emptyRect = nullptr;
     Text& empty = Label("Empty", view, 40, TextAnchor::MiddleCenter, emptyRect);
@@ -114,14 +86,9 @@ void AddList(SceneObject& page, StoragePage& storage) {
 }
 
 void AddPopups(SceneObject& root, StoragePage& storage) {
-    RectTransform* rect = nullptr;
-    SceneObject& object = Node("PopupManager", &root, rect);
-    rect->Stretch();
-    object.SetActive(false);  // the manager copies its template when it is created
-    auto& popups = object.AddComponent<PopupManager>();
-    popups.yesNoPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildYesNoPopup(parent); };
-    object.SetActive(true);
-    storage.popups = &popups;
+    storage.popups = &SceneNodes::Popups(root, [](PopupManager& popups) {
+        popups.yesNoPopupTemplate = [](SceneObject* parent) -> SceneObject& { return BuildYesNoPopup(parent); };
+    });
 }
 }  // namespace
 
@@ -152,7 +119,7 @@ SceneObject& Row(SceneObject* parent) {
     sizeRect->Place({1, 0.5f}, {-270, 0}, {190, 64});
     size.color = softInk;
 
-    PillButton("DeleteButton", row, deleteRed, 36, {1, 0.5f}, {-16, 0}, {230, 72});
+    SceneNodes::CaptionPill("DeleteButton", row, deleteRed, "", 36, 16, {1, 0.5f}, {-16, 0}, {230, 72});
 
     RectTransform* busyRect = nullptr;
     SceneObject& busy = Node("Busy", &row, busyRect);
