@@ -127,8 +127,10 @@ TEST_F(SongPlayerTest, WithAutoplayOnTheNextVisibleSongIsFetchedAndFollows) {
         ASSERT_TRUE(RunUntil([&] { return Video().Time() >= Video().Length() - 1e-9 || !Video().IsPlaying(); }));
         Engine::RunFrames(2);
         if (c.next.empty()) {
+            // The end of the clip reaches the player once the decoder has said so, which a loaded
+            // machine may take more than two frames to do.
+            EXPECT_TRUE(RunUntil([&] { return CatalogueShown(); }));
             EXPECT_FALSE(player.autoPlayToggle->IsOn()) << "the child sees autoplay off";
-            EXPECT_TRUE(CatalogueShown());
             EXPECT_FALSE(PlayerShown());
             continue;
         }
