@@ -311,7 +311,7 @@ TEST_F(SongPlayerWalkTest, WithAutoplayOnTheNextVisibleSongFollowsAtTheEndOfTheC
     EXPECT_EQ(StateOf("PlayerCanvas/Controls/UnderBar/AutoPlayToggle", "Toggle")["isOn"], true);
 
     // Switched on during the song: its end chooses the next visible song, which is stored.
-    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 300}, {"dy", 0}, {"frames", 5}});
+    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 700}, {"dy", 0}, {"frames", 5}});
     EXPECT_GT(PlayerTime(), ClipSeconds() - 2.0);
     WaitFor(video, "VideoPlayer", "clip", "old_farm");
     WaitFor(video, "VideoPlayer", "isPlaying", true);
@@ -320,7 +320,7 @@ TEST_F(SongPlayerWalkTest, WithAutoplayOnTheNextVisibleSongFollowsAtTheEndOfTheC
     WaitFor(Card("Wheels on the Bus"), "VideoThumbnail", "fill", 0.0);
 
     if (!StateOf(controls, "VideoController")["IsUiOn"].get<bool>()) TapThePicture();
-    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 300}, {"dy", 0}, {"frames", 5}});
+    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 700}, {"dy", 0}, {"frames", 5}});
     WaitFor(video, "VideoPlayer", "clip", "wheels_bus");
     WaitFor(video, "VideoPlayer", "isPlaying", true);
     const Json setter = StateOf(video, "VideoSetter");

@@ -180,6 +180,7 @@ def main():
         os.makedirs(os.path.join(out, folder), exist_ok=True)
     jobs = [(song[1], song[1], song[8], song[9], True) for song in SONGS if song[8]]
     jobs.append((INTRO[0], "intro", INTRO[1], INTRO[2], False))
+    jobs.sort(key=lambda job: -job[3])  # the longest first: it would finish last otherwise
     started = time.monotonic()
     workers = len(os.sched_getaffinity(0))
     with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
