@@ -224,6 +224,17 @@ protected:
             if (State(filters + "/" + filter, "Toggle")["isOn"] == true) lit.emplace_back(filter);
         return lit;
     }
+    // A tap on the hashtag, the strip dragged first while it is past either edge of the screen.
+    void ClickHashtag(const std::string& hashtag) {
+        for (int drags = 0; drags < 6; ++drags) {
+            const Json rect = Rect(hashtags + "/" + hashtag);
+            const double left = rect[0].get<double>(), right = left + rect[2].get<double>();
+            if (left >= 0 && right <= 1280) break;
+            Do({{"cmd", "drag"}, {"path", strip}, {"dx", right > 1280 ? -600 : 600}, {"dy", 0}, {"frames", 30}});
+            Frames(90);
+        }
+        Click(hashtags + "/" + hashtag);
+    }
     Json Rect(const std::string& path) {
         const Json tree = Tree();
         const Json* object = Find(tree, path);
@@ -318,7 +329,7 @@ TEST_F(CatalogueWalkTest, HashtagsShowTheirSongsNewestFirstAndEveryHashtagIsAll)
     std::set<std::string> categories;
     for (const auto& [id, song] : songs) categories.insert(song.category);
     for (const std::string& category : categories)
-        if (category != "Animals") Click(hashtags + "/" + category);
+        if (category != "Animals") ClickHashtag(category);
     EXPECT_EQ(SelectedHashtags(), std::set<std::string>{"All"}) << "every hashtag chosen is all of them";
     EXPECT_EQ(Names(Row()), Newest([](const Song&) { return true; }));
 }

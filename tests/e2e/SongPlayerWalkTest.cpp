@@ -26,9 +26,8 @@ const std::string video = "PlayerCanvas/Video";
 const std::string controls = "PlayerCanvas/Controls";
 const std::string seekBar = "PlayerCanvas/Controls/UnderBar/SeekBar";
 const std::string catalogueScene = "Rud_Udi_Songs";
-// The sample catalogue's clips, and how fast the server hands out files: each song's bundle takes
-// most of a second, so its overlay has many steps to show.
-constexpr double clipSeconds = 15;
+// How fast the server hands out files: each song's bundle takes a second or more, so its overlay
+// has many steps to show.
 constexpr const char* kibPerSecond = "1024";
 
 std::string Card(const std::string& title) { return "Canvas/Scroll View/Content/" + title; }
@@ -162,6 +161,7 @@ protected:
     }
 
     double PlayerTime() { return StateOf(video, "VideoPlayer").value("time", -1.0); }
+    double ClipSeconds() { return StateOf(video, "VideoPlayer").value("length", -1.0); }
 
     // Frames paced by the wall clock until the clip has played that far: the clock starts only
     // once the decoder is ahead, which takes real time.
@@ -274,6 +274,8 @@ TEST_F(SongPlayerWalkTest, TheControlsShowAndHideTheBarSeeksAndBackReturnsToTheC
 
     // The middle of the bar is the middle of the clip.
     TapThePicture();
+    const double clipSeconds = ClipSeconds();
+    ASSERT_GT(clipSeconds, 4.0);
     const double before = PlayerTime();
     Click(seekBar);
     const double after = PlayerTime();
@@ -309,8 +311,8 @@ TEST_F(SongPlayerWalkTest, WithAutoplayOnTheNextVisibleSongFollowsAtTheEndOfTheC
     EXPECT_EQ(StateOf("PlayerCanvas/Controls/UnderBar/AutoPlayToggle", "Toggle")["isOn"], true);
 
     // Switched on during the song: its end chooses the next visible song, which is stored.
-    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 300}, {"dy", 0}, {"frames", 5}});
-    EXPECT_GT(PlayerTime(), clipSeconds - 2.0);
+    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 700}, {"dy", 0}, {"frames", 5}});
+    EXPECT_GT(PlayerTime(), ClipSeconds() - 2.0);
     WaitFor(video, "VideoPlayer", "clip", "old_farm");
     WaitFor(video, "VideoPlayer", "isPlaying", true);
     // That song started with autoplay on: the one after it is chosen and fetched while it plays.
@@ -318,7 +320,7 @@ TEST_F(SongPlayerWalkTest, WithAutoplayOnTheNextVisibleSongFollowsAtTheEndOfTheC
     WaitFor(Card("Wheels on the Bus"), "VideoThumbnail", "fill", 0.0);
 
     if (!StateOf(controls, "VideoController")["IsUiOn"].get<bool>()) TapThePicture();
-    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 300}, {"dy", 0}, {"frames", 5}});
+    Ok({{"cmd", "drag"}, {"path", seekBar}, {"dx", 700}, {"dy", 0}, {"frames", 5}});
     WaitFor(video, "VideoPlayer", "clip", "wheels_bus");
     WaitFor(video, "VideoPlayer", "isPlaying", true);
     const Json setter = StateOf(video, "VideoSetter");
