@@ -143,9 +143,14 @@ TEST_F(RealTimePlaybackWalkTest, AClipWhoseSoundEndsFirstPlaysToItsEndAndAutopla
     WaitFor(video, "VideoPlayer", "isPlaying", true, 10);
     Click("PlayerCanvas/VideoTouch");
     Ok({{"cmd", "frames"}, {"count", 30}});  // the controls slide in
-    Click("PlayerCanvas/Controls/UnderBar/AutoPlayToggle");
+    const std::string autoplay = "PlayerCanvas/Controls/UnderBar/AutoPlayToggle";
+    Click(autoplay);
+    WaitFor(autoplay, "Toggle", "isOn", true, 1);
     ASSERT_FALSE(HasFailure());
 
-    const Json next = WaitFor(video, "VideoPlayer", "clip", "plain_song", 8);
-    EXPECT_EQ(next.value("clip", ""), "plain_song") << "the clip froze when its sound ran out";
+    WaitFor(video, "VideoPlayer", "clip", "plain_song", 8);
+    if (HasFailure()) {
+        const Json stuck = Ok({{"cmd", "waitState"}, {"path", video}, {"kind", "VideoPlayer"}, {"seconds", 1}})["state"];
+        ADD_FAILURE() << "the player stays on " << stuck.dump() << " (frozen where the sound ran out?)";
+    }
 }
