@@ -40,6 +40,7 @@ struct Options {
     bool headless = false;
     bool automation = false;
     bool fixedStep = false;
+    bool wallClock = false;
     bool log = false;
     bool report = false;
     bool noServer = false;
@@ -118,7 +119,7 @@ bool Configure(const Options& options, const char* argv0) {
     if (options.server) WebRequestManager::defaultUrls = EveryPhaseOn(*options.server);
     if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
-    if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
+    if (options.fixedStep || (options.automation && !options.wallClock)) Time::SetFixedStep(1.0 / 60.0);
     return true;
 }
 
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", options.headless, "Run without a window");
     app.add_flag("--automation", options.automation, "Read JSON commands from standard input (see docs/automation.md)");
     app.add_flag("--fixed-step", options.fixedStep, "Advance time by exactly 1/60 s per frame");
+    app.add_flag("--wall-clock", options.wallClock, "Under --automation, keep time on the wall clock (real-time playback)");
     app.add_flag("--log", options.log, "Print diagnostics on standard error");
     app.add_flag("--report", options.report, "Print each scene reached on standard output");
     app.add_flag("--no-server", options.noServer, "Start without the family server (bundles from the storage card)");

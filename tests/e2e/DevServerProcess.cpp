@@ -25,10 +25,12 @@ std::string ReadText(const fs::path& path) {
 }
 }  // namespace
 
-DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::string> extra, const fs::path& served) {
+DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::string> extra, const fs::path& served,
+                                   const fs::path& packed) {
     const fs::path built = SONGS_BINARY_DIR;
     const fs::path publish = served.empty() ? built / "publish" : served;
-    if (!fs::is_directory(publish) || !fs::is_directory(built / "resources-generated")) {
+    const fs::path builtIn = packed.empty() ? built / "resources-generated" : packed;
+    if (!fs::is_directory(publish) || !fs::is_directory(builtIn)) {
         error = "no sample catalogue: build the sample_catalogue target first";
         return;
     }
@@ -73,7 +75,7 @@ DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::stri
 
     // The built-in resources, with every address of the development server moved to this port.
     resources = folder / "resources";
-    fs::copy(built / "resources-generated", resources, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(builtIn, resources, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const fs::path settings = resources / "AssetbundleSettings.json";
     const std::string moved = std::regex_replace(ReadText(settings), std::regex(R"(127\.0\.0\.1:9000)"),
                                                  "127.0.0.1:" + std::to_string(port));

@@ -1,6 +1,6 @@
 #pragma once
-// The real songs-devserver on a free port of 127.0.0.1, serving the sample publish folder from an
-// accounts file of its own, with a copy of the built-in resources whose bundle and master-data
+// The real songs-devserver on a free port of 127.0.0.1, serving the sample publish folder (or another)
+// from an accounts file of its own, with a copy of the built-in resources whose bundle and master-data
 // addresses point at it.
 
 #include <filesystem>
@@ -12,9 +12,9 @@
 class DevServerProcess {
 public:
     // Starts the server; `extra` are further options (--upgrade-required); `publish` is the folder it
-    // serves, the sample catalogue's when none is given.
+    // serves and `builtIn` the resources packed with it, the sample catalogue's when none is given.
     explicit DevServerProcess(const std::filesystem::path& folder, std::vector<std::string> extra = {},
-                              const std::filesystem::path& publish = {});
+                              const std::filesystem::path& publish = {}, const std::filesystem::path& builtIn = {});
     ~DevServerProcess();
 
     bool IsRunning() const { return port > 0; }

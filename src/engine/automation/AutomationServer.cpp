@@ -28,6 +28,23 @@
 namespace {
 using Json = AutomationServer::Json;
 
+// Under the fixed step a frame is 1/60 s of the run's time, however fast it runs. Under the wall
+// clock a frame counted by a command takes 1/60 s of real time, so counts and limits in frames mean
+// the same span in both runs.
+void RunCountedFrame() {
+    const auto begin = std::chrono::steady_clock::now();
+    Engine::RunFrame();
+    if (!Time::FixedStep()) std::this_thread::sleep_until(begin + std::chrono::microseconds(16'667));
+}
+
+bool RunCountedFramesUntil(const std::function<bool()>& reached, int limit) {
+    for (int i = 0; i < limit; ++i) {
+        if (reached()) return true;
+        RunCountedFrame();
+    }
+    return reached();
+}
+
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts(1);
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -219,7 +236,7 @@ void AutomationServer::RegisterEngineCommands() {
         int count = 1;
         if (auto read = JsonReader(command, "").Read("count", count, 0, maxFrames).Finish(); !read)
             return read.TakeFailure();
-        Engine::RunFrames(count);
+        for (int i = 0; i < count; ++i) RunCountedFrame();
         return FrameAnswer();
     });
     Register("waitActive", [](const Json& command) -> Result<Json> {
@@ -228,7 +245,7 @@ void AutomationServer::RegisterEngineCommands() {
         if (auto read = JsonReader(command, "").Read("path", path).Read("limit", limit, 0, maxFrames).Finish(); !read)
             return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
-        const bool reached = Engine::RunUntil(
+        const bool reached = RunCountedFramesUntil(
             [&] {
                 SceneObject* object = FindByPath(path);
                 return object && object->IsActiveInHierarchy();
@@ -282,7 +299,7 @@ void AutomationServer::RegisterEngineCommands() {
         if (auto read = JsonReader(command, "").Read("name", name).Read("limit", limit, 0, maxFrames).Finish(); !read)
             return read.TakeFailure();
         if (name.empty()) return Fail("missing \"name\"");
-        const bool reached = Engine::RunUntil(
+        const bool reached = RunCountedFramesUntil(
             [&] {
                 Scene* active = SceneManager::ActiveScene();
                 return active && active->Name() == name;
