@@ -1,11 +1,16 @@
 // The catalogue scene as the application builds it, over a master database of --songs songs and
 // one of --small songs, drawn into a 1280x720 offscreen screen after every frame as a window run
-// draws it. The two catalogues take turns, run by run; each figure is the median of --runs:
+// draws it.
+// The headline, as a family meets it: the first build of the catalogue in a fresh process and its
+// first drawn frame, against the master-data load of the same file in a fresh process of its own,
+// the two run back to back --runs times (the ratio is the median of the pairs' ratios; goal <= 5),
+// and the resident memory the cards added, per card.
+// Then, in this process, the two catalogues taking turns run by run, each figure the median of --runs:
 //   - the master-data load of the file and the building of the catalogue from it (thumbnails,
-//     hashtags, filters, badges), and their ratio (goal <= 10);
+//     hashtags, filters, badges), warm (the process has built catalogues before);
 //   - the first frame that shows "All" (every card, newest first: the cards' components start),
-//     the frame that shows "All" again from an empty row, and the same frame with the cards moved
-//     last one by one (the rule applied literally), the peer, in the same run;
+//     the frame that shows "All" again from an empty row, and as a baseline our own older way of
+//     it, the cards moved last one by one (the rule applied literally), in the same run;
 //   - the frame of the row with every card shown and nothing to do, and the frames of a swipe
 //     across it (the press hit-tests, the drag scrolls) and of the glide after it: the ratio large
 //     / small of each (goal <= 1.2: only what is on screen is drawn and hit-tested);
@@ -39,10 +44,14 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -109,14 +118,9 @@ struct Figures {
     double hashtag = 0, allAgain = 0, filter = 0, keystroke = 0, search = 0;
 };
 
-// One run over the database, in a fresh engine.
-Figures MeasureOnce(const fs::path& database) {
-    Figures f;
-    Engine::Reset();
-    Time::SetFixedStep(1.0 / 60.0);
-    auto renderer = Renderer::CreateOffscreen(1280, 720);
-    Display::Set(renderer.get(), nullptr);
-    f.load = Time([&] { (void)MasterData::LoadFile(database); });
+// The master data loaded (its time returned) and the catalogue scene made, its cards not yet built.
+double LoadAndMakeScene(const fs::path& database) {
+    const double load = Time([&] { (void)MasterData::LoadFile(database); });
     MasterDataLoader::IsLoaded = true;
     auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
     manager.useAssetbundle = false;
@@ -125,6 +129,17 @@ Figures MeasureOnce(const fs::path& database) {
     initializerObject.AddComponent<AssetBundleManagerInitializer>().Initialize(true);
     SceneObject::Destroy(&initializerObject);
     CatalogueScene::Build();
+    return load;
+}
+
+// One run over the database, in a fresh engine.
+Figures MeasureOnce(const fs::path& database) {
+    Figures f;
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto renderer = Renderer::CreateOffscreen(1280, 720);
+    Display::Set(renderer.get(), nullptr);
+    f.load = LoadAndMakeScene(database);
     auto& factory = *FindObjectOfType<ThumbnailFactory>();
     // The factory's start builds every card, with hashtags, filters and badges.
     f.build = Time([&] { Engine::RunFrame(); });
@@ -190,14 +205,103 @@ Figures Medians(const std::vector<Figures>& runs) {
     return medians;
 }
 
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Child modes, each the whole work of one fresh process; they print their figures on one line.
+int LoadChild(const fs::path& database) {
+    fmt::print("{:.4f}\n", Time([&] { (void)MasterData::LoadFile(database); }));
+    return 0;
+}
+
+// The first build and the first drawn frame; then the resident memory the cards added.
+int BuildChild(const fs::path& database) {
+    Time::SetFixedStep(1.0 / 60.0);
+    auto renderer = Renderer::CreateOffscreen(1280, 720);
+    Display::Set(renderer.get(), nullptr);
+    Frame();  // the screen and its fonts set up, as the intro has them before the catalogue
+    (void)LoadAndMakeScene(database);
+    const long before = ResidentKiB();
+    const double ms = Time([] {
+        Engine::RunFrame();  // the factory's start builds every card
+        Display::DrawFrame();
+    });
+    const std::size_t cards = FindObjectOfType<ThumbnailFactory>()->Thumbnails().size();
+    fmt::print("{:.4f} {} {}\n", ms, ResidentKiB() - before, cards);
+    std::fflush(stdout);
+    std::_Exit(0);  // the teardown is no part of it
+}
+
+// Runs this program again with `args`; its one line of output.
+std::string RunSelf(const std::vector<std::string>& args) {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(ends[1], 1);
+        ::close(ends[0]);
+        std::vector<char*> argv;
+        std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        std::vector<std::string> copy = args;
+        for (std::string& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    ::close(ends[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+// The headline: first build and first frame against the load, each in fresh processes, paired.
+void FreshProcesses(const fs::path& database, int songs, int runs) {
+    std::vector<double> loads, builds, ratios, perCard;
+    for (int run = 0; run < runs; ++run) {
+        double load = 0, build = 0;
+        long addedKiB = 0;
+        std::size_t cards = 0;
+        auto measureLoad = [&] { load = std::stod(RunSelf({"--child-load", database.string()})); };
+        auto measureBuild = [&] {
+            const std::string line = RunSelf({"--child-build", database.string()});
+            std::sscanf(line.c_str(), "%lf %ld %zu", &build, &addedKiB, &cards);
+        };
+        // Alternating which one goes first, so neither always follows the other.
+        if (run % 2 == 0) measureLoad(), measureBuild();
+        else measureBuild(), measureLoad();
+        loads.push_back(load);
+        builds.push_back(build);
+        ratios.push_back(build / load);
+        perCard.push_back(cards ? static_cast<double>(addedKiB) / static_cast<double>(cards) : 0);
+    }
+    const double ratio = Median(ratios);
+    fmt::print("{:6} songs, fresh processes (median of {}): first build + first frame {:8.2f} ms  master-data load "
+               "{:7.2f} ms  build/load {:5.2f} ({})\n",
+               songs, runs, Median(builds), Median(loads), ratio, ratio <= 5 ? "<= 5: met" : "<= 5: MISSED");
+    const double kib = Median(perCard);
+    fmt::print("{:6} songs: resident memory the cards added {:5.2f} KiB a card ({})\n", songs, kib,
+               kib <= 3 ? "<= 3: met" : "<= 3: MISSED");
+}
+
 std::string AgainstGoal(double ms) { return fmt::format("{:7.2f} ms {}", ms, ms < 8 ? "(< 8: met)" : "(< 8: MISSED)"); }
 
 void Print(int songs, const Figures& f) {
-    fmt::print("{:6} songs: master-data load {:8.2f} ms  catalogue built {:8.2f} ms  ratio {:5.2f} (goal <= 10)\n",
-               songs, f.load, f.build, f.build / f.load);
+    fmt::print("{:6} songs, warm: master-data load {:8.2f} ms  catalogue built {:8.2f} ms  ratio {:5.2f}\n", songs,
+               f.load, f.build, f.build / f.load);
     fmt::print("{:6} songs: first frame showing \"All\" (components start) {}\n", songs, AgainstGoal(f.first));
-    fmt::print("{:6} songs: frame showing \"All\" {}  cards moved one by one {:8.2f} ms  ratio {:5.2f}\n", songs,
-               AgainstGoal(f.all), f.oneByOne, f.all / f.oneByOne);
+    fmt::print("{:6} songs: frame showing \"All\" {}  baseline (our older code: cards moved one by one) {:8.2f} ms  "
+               "ours/baseline {:5.2f}\n",
+               songs, AgainstGoal(f.all), f.oneByOne, f.all / f.oneByOne);
     fmt::print("{:6} songs: frame of the row {:6.3f} ms, swiping and gliding {:6.3f} ms\n", songs, f.still, f.swipe);
     fmt::print("{:6} songs: frame choosing a hashtag {}\n", songs, AgainstGoal(f.hashtag));
     fmt::print("{:6} songs: frame choosing \"All\"     {}\n", songs, AgainstGoal(f.allAgain));
@@ -213,11 +317,17 @@ int main(int argc, char** argv) {
     app.add_option("--songs", songs);
     app.add_option("--small", small);
     app.add_option("--runs", runs);
+    fs::path loadChild, buildChild;
+    app.add_option("--child-load", loadChild)->group("");
+    app.add_option("--child-build", buildChild)->group("");
     CLI11_PARSE(app, argc, argv);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!loadChild.empty()) return LoadChild(loadChild);
+    if (!buildChild.empty()) return BuildChild(buildChild);
     const fs::path folder = fs::temp_directory_path() / fmt::format("catalogue-bench-{}", ::getpid());
     fs::create_directories(folder);
     const fs::path largeDatabase = WriteDatabase(folder, songs), smallDatabase = WriteDatabase(folder, small);
+    FreshProcesses(largeDatabase, songs, runs);
     // The two catalogues take turns, so a change in the machine's load falls on both.
     std::vector<Figures> largeRuns, smallRuns;
     for (int run = 0; run < runs; ++run) {

@@ -3,10 +3,14 @@
 // - the first master-data load (what the application does once at start) vs the sqlite3 shell
 //   printing the same three tables ("SELECT *", output to /dev/null); goal: at most 1.3 times the
 //   shell's time and a peak resident size of at most 32 MiB;
+// - the start-up's whole step, the MD5 check of the file before its load, vs md5sum of the file
+//   and the shell's run added up (the two peers of the same pair);
 // - MD5 of a large file vs md5sum, whose digest must equal ours; goal: at most 1.1 times, memory flat
 //   (the hashing process's peak resident size must not grow with the file).
-// The times are medians over the runs, the ratio the median of back-to-back pairs; each child's
-// peak resident size comes from wait4.
+// The times are medians over the runs, the ratio the median of back-to-back pairs (ours / peer,
+// below 1 is faster). Every child, ours and the peers alike, runs under /usr/bin/time, which gives
+// its peak resident size: wait4's figure for a child spawned from here would be at least this
+// process's own high-water mark (it is carried through the spawn), not the child's.
 
 #include "masterdata/MasterData.h"
 #include "masterdata/MasterTableSongs.h"
@@ -45,6 +49,8 @@ struct ChildRun {
 // Runs a program (argument vector, no shell) as a fresh process: its wall time from spawn to exit,
 // its peak resident size, and its standard output (captured, or sent to /dev/null).
 ChildRun RunChild(std::vector<std::string> args, bool captureOutput) {
+    const fs::path peakFile = fs::temp_directory_path() / ("masterdata-bench-peak-" + std::to_string(::getpid()));
+    args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -71,10 +77,12 @@ ChildRun RunChild(std::vector<std::string> args, bool captureOutput) {
     if (spawned != 0) return run;
     int status = 0;
     rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    ::wait4(pid, &status, 0, &usage);  // usage.ru_maxrss would be floored at ours
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream peak(peakFile);
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (peak >> run.peakKiB);
+    peak.close();
+    fs::remove(peakFile);
     return run;
 }
 
@@ -167,6 +175,16 @@ int LoadOnce(const fs::path& database, int songs) {
     return dic && dic->Count() == static_cast<std::size_t>(songs) ? 0 : 1;
 }
 
+// What the start-up does: the file's MD5 (compared with the server's list), then the load.
+int CheckAndLoadOnce(const fs::path& database, int songs) {
+    const auto digest = MasterData::CalculateMD5FromFile(database);
+    if (!digest) {
+        std::fprintf(stderr, "%s\n", digest.Error().c_str());
+        return 1;
+    }
+    return LoadOnce(database, songs);
+}
+
 // Prints the digest and the peak resident size before and after hashing, in KiB.
 int HashOnce(const fs::path& file) {
     long before = PeakResidentKiB();
@@ -193,27 +211,41 @@ struct Series {
 
 bool CompareLoads(const std::string& self, const fs::path& database, int songs, int runs) {
     std::vector<std::string> ours = {self, "--load-once", database.string(), "--songs", std::to_string(songs)};
+    std::vector<std::string> checked = {self, "--check-and-load-once", database.string(), "--songs", std::to_string(songs)};
     std::vector<std::string> shell = {"sqlite3", database.string(),
                                       "SELECT * FROM app_identification; SELECT * FROM songs; SELECT * FROM ui_text;"};
-    Series load, peer;
+    std::vector<std::string> md5sum = {"md5sum", database.string()};
+    Series load, peer, check, hash;
+    std::vector<double> peerWithHash;
     for (int i = 0; i < runs; ++i) {
         // Alternating which one goes first, so neither always follows the other.
-        if (i % 2 == 0) load.Add(RunChild(ours, false));
+        if (i % 2 == 0) {
+            load.Add(RunChild(ours, false));
+            check.Add(RunChild(checked, false));
+        }
         peer.Add(RunChild(shell, false));
-        if (i % 2 == 1) load.Add(RunChild(ours, false));
+        hash.Add(RunChild(md5sum, false));
+        if (i % 2 == 1) {
+            load.Add(RunChild(ours, false));
+            check.Add(RunChild(checked, false));
+        }
+        peerWithHash.push_back(peer.seconds.back() + hash.seconds.back());
     }
-    if (!load.ok) std::fprintf(stderr, "the load failed\n");
-    if (!peer.ok) std::fprintf(stderr, "sqlite3 failed (is the sqlite3 package installed?)\n");
-    if (!load.ok || !peer.ok) return false;
+    if (!load.ok || !check.ok) std::fprintf(stderr, "the load failed\n");
+    if (!peer.ok || !hash.ok) std::fprintf(stderr, "sqlite3 or md5sum failed (are the sqlite3 and coreutils packages installed?)\n");
+    if (!load.ok || !peer.ok || !check.ok || !hash.ok) return false;
     // The load's large blocks ask for huge pages; whether it gets them is the kernel's setting.
     std::string hugePages;
     std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), hugePages);
     std::printf("transparent huge pages: %s\n", hugePages.empty() ? "unknown" : hugePages.c_str());
-    double ms = Median(load.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
-    std::printf("first load of %d songs, fresh process (median of %d): %7.1f ms  sqlite3 shell: %7.1f ms  ratio %.2f (goal <= 1.3)\n",
+    const double ms = Median(load.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
+    std::printf("first load of %d songs, fresh process (median of %d): %7.1f ms  sqlite3 shell: %7.1f ms  ours/peer %.2f (goal <= 1.3)\n",
                 songs, runs, ms, peerMs, PairedRatio(load.seconds, peer.seconds));
-    std::printf("peak resident size of the load: %6.1f MiB  sqlite3 shell: %6.1f MiB  (goal <= 32 MiB)\n", load.peakKiB / 1024.0,
-                peer.peakKiB / 1024.0);
+    const double checkMs = Median(check.seconds) * 1e3, bothMs = Median(peerWithHash) * 1e3;
+    std::printf("MD5 check then load, as the start-up does:       %7.1f ms  md5sum + shell: %6.1f ms  ours/peer %.2f (md5sum alone %.1f ms)\n",
+                checkMs, bothMs, PairedRatio(check.seconds, peerWithHash), Median(hash.seconds) * 1e3);
+    std::printf("peak resident size of the load: %6.1f MiB, with the check %6.1f MiB  sqlite3 shell: %6.1f MiB  md5sum: %6.1f MiB  (goal <= 32 MiB; each under /usr/bin/time)\n",
+                load.peakKiB / 1024.0, check.peakKiB / 1024.0, peer.peakKiB / 1024.0, hash.peakKiB / 1024.0);
     return true;
 }
 
@@ -239,7 +271,7 @@ bool CompareDigests(const std::string& self, const fs::path& big, int mib, int r
         return false;
     }
     double ms = Median(ours.seconds) * 1e3, peerMs = Median(peer.seconds) * 1e3;
-    std::printf("MD5 of %d MiB, fresh process (median of %d):        %7.1f ms  md5sum:        %7.1f ms  ratio %.2f (goal <= 1.1), digests equal\n",
+    std::printf("MD5 of %d MiB, fresh process (median of %d):        %7.1f ms  md5sum:        %7.1f ms  ours/peer %.2f (goal <= 1.1), digests equal\n",
                 mib, runs, ms, peerMs, PairedRatio(ours.seconds, peer.seconds));
     std::printf("peak resident size while hashing: +%ld KiB over the process before hashing  md5sum: %6.1f MiB in all\n",
                 growthKiB, peer.peakKiB / 1024.0);
@@ -254,15 +286,17 @@ int main(int argc, char** argv) {
     int songs = 100000;
     int md5Mib = 1024;
     int runs = 15;
-    fs::path loadOnce, hashOnce;
+    fs::path loadOnce, checkAndLoadOnce, hashOnce;
     app.add_option("--dir", folder, "Folder for the generated files");
     app.add_option("--songs", songs, "Songs in the generated master database");
     app.add_option("--md5-mib", md5Mib, "Size of the file to hash in MiB (0 skips)");
     app.add_option("--runs", runs, "Fresh processes per program and measurement (the median counts)");
     app.add_option("--load-once", loadOnce, "Child mode: load this master database once and exit")->group("");
+    app.add_option("--check-and-load-once", checkAndLoadOnce, "Child mode: MD5 of this master database, then its load")->group("");
     app.add_option("--hash-once", hashOnce, "Child mode: hash this file once, print digest and peak sizes")->group("");
     CLI11_PARSE(app, argc, argv);
     if (!loadOnce.empty()) return LoadOnce(loadOnce, songs);
+    if (!checkAndLoadOnce.empty()) return CheckAndLoadOnce(checkAndLoadOnce, songs);
     if (!hashOnce.empty()) return HashOnce(hashOnce);
 
     const std::string self = fs::canonical("/proc/self/exe").string();

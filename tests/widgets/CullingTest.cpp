@@ -18,15 +18,15 @@ public:
     void Draw(Renderer&, const Rect&) override { ++draws[Object().name]; }
 };
 
-// A 400x200 masked viewport at (100, 100) scrolling a row of ten 100x150 cards spaced by 10, each
-// card with a label inside it.
+// A 400x200 masked viewport at (100, 100) scrolling a row of `cards` 100x150 cards spaced by 10,
+// each card with a label inside it.
 struct MaskedRow {
     SceneObject* view = nullptr;
     SceneObject* content = nullptr;
     ScrollView* scroll = nullptr;
     std::map<std::string, int> clicks;
 
-    explicit MaskedRow(SceneObject& canvas) {
+    explicit MaskedRow(SceneObject& canvas, int cards = 10) {
         view = &SceneObject::Create("View", &canvas);
         view->AddComponent<RectTransform>().Place({0, 0}, {100, 100}, {400, 200});
         view->AddComponent<Image>().color = Color{1, 1, 1, 0};  // a drag between cards scrolls too
@@ -42,7 +42,7 @@ struct MaskedRow {
         content->AddComponent<HorizontalLayoutGroup>().spacing = 10;
         scroll->content = &contentRect;
         scroll->viewport = view->GetComponent<RectTransform>();
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < cards; ++i) {
             const std::string name = "Card" + std::to_string(i);
             SceneObject& card = SceneObject::Create(name, content);
             card.AddComponent<RectTransform>().sizeDelta = {100, 150};
@@ -103,4 +103,36 @@ TEST_F(WidgetTest, ACardScrolledIntoViewByADragTakesTheClick) {
     ASSERT_TRUE(clicked.IsOk()) << clicked.Error();
     EXPECT_EQ(row.clicks["Card6"], 1);
     EXPECT_EQ(row.clicks["Card1"], 0) << "the drag pressed nothing";
+}
+
+// A long row's frame looks at the cards near the mask only, scrolling included; a card changed by
+// hand far off screen is followed once the row brings it near.
+TEST_F(WidgetTest, ALongMaskedRowLaysOutOnlyTheCardsNearTheMask) {
+    SceneObject& canvas = MakeCanvas("Canvas");
+    MaskedRow row(canvas, 200);
+    auto& layout = *row.content->GetComponent<HorizontalLayoutGroup>();
+    auto frame = [] {
+        Engine::RunFrame();
+        Display::DrawFrame();
+    };
+    frame();
+    EXPECT_EQ(layout.LastLookedAt(), 200u) << "the first frame places every card";
+    frame();
+    const std::size_t nearby = 4 + 2 * HorizontalLayoutGroup::nearbyMargin;  // cards 0-3 meet the mask
+    EXPECT_LE(layout.LastLookedAt(), nearby);
+    row.scroll->SetContentPosition({-110 * 100, 0});
+    frame();
+    EXPECT_LE(layout.LastLookedAt(), nearby) << "a scroll moves the row, it does not place it again";
+
+    auto leftOf = [&](int card) { return RectTransform::RectOf(*row.content->GetChild(static_cast<std::size_t>(card))).x; };
+    row.content->GetChild(150)->GetComponent<RectTransform>()->sizeDelta.x = 300;
+    row.content->GetChild(101)->GetComponent<RectTransform>()->anchoredPosition.y = 40;
+    frame();
+    EXPECT_EQ(RectTransform::RectOf(*row.content->GetChild(101)).y, RectTransform::RectOf(*row.content->GetChild(102)).y)
+        << "a card near the mask moved by hand is put back";
+    row.scroll->SetContentPosition({-110 * 148, 0});
+    frame();
+    frame();
+    EXPECT_EQ(leftOf(151), leftOf(150) + 300 + 10) << "the resized card places the row again once near";
+    EXPECT_EQ(leftOf(199), leftOf(150) + 300 + 10 + 48 * 110);
 }

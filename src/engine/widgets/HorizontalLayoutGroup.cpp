@@ -43,21 +43,56 @@ void HorizontalLayoutGroup::GatherChildren() {
     }
     starts.resize(placed.size());
     ends.resize(placed.size());
+    askedFirst = 0;
+    askedLast = ~std::size_t{0};
     gatheredVersion = Object().ChildrenVersion();
 }
 
 HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
-    return Inputs{Time::FrameCount(), Object().ChildrenVersion(), padding, spacing, childAlignment, fitContentWidth,
-                  RectTransform::RectOf(Object())};
+    const Rect area = RectTransform::RectOf(Object());
+    return Inputs{Object().ChildrenVersion(), padding, spacing, childAlignment, fitContentWidth, {area.width, area.height}};
+}
+
+float HorizontalLayoutGroup::AlignY() const {
+    return childAlignment == VerticalChildAlignment::Upper ? 0 : childAlignment == VerticalChildAlignment::Middle ? 0.5f : 1;
+}
+
+float HorizontalLayoutGroup::OffsetY() const {
+    return childAlignment == VerticalChildAlignment::Upper    ? padding.top
+           : childAlignment == VerticalChildAlignment::Middle ? (padding.top - padding.bottom) / 2
+                                                              : -padding.bottom;
 }
 
 void HorizontalLayoutGroup::ApplyLayout() {
-    if (CurrentInputs() == applied) return;  // placed already this frame from the same children
+    if (CurrentInputs() == applied) {
+        if (checkedFrame == Time::FrameCount()) return;  // placed or checked already this frame
+        checkedFrame = Time::FrameCount();
+        if (NearbyChildrenAsPlaced()) return;
+    }
+    PlaceAll();
+    checkedFrame = Time::FrameCount();
+}
+
+bool HorizontalLayoutGroup::NearbyChildrenAsPlaced() {
+    const std::size_t first = askedLast == ~std::size_t{0} ? 0 : askedFirst - std::min(askedFirst, nearbyMargin);
+    const std::size_t last = askedLast == ~std::size_t{0} ? rects.size() : std::min(rects.size(), askedLast + nearbyMargin);
+    const Vector2 anchor{0, AlignY()};
+    const float offsetY = OffsetY();
+    lastLookedAt = last > first ? last - first : 0;
+    for (std::size_t i = first; i < last; ++i) {
+        RectTransform& rect = *rects[i];
+        // The same sum as the placing made, so an unchanged width compares equal.
+        if (rect.anchorMin != anchor || rect.anchorMax != anchor || rect.pivot != anchor || starts[i] + rect.sizeDelta.x != ends[i])
+            return false;
+        if (rect.anchoredPosition != Vector2{starts[i], offsetY}) rect.anchoredPosition = {starts[i], offsetY};
+    }
+    return true;
+}
+
+void HorizontalLayoutGroup::PlaceAll() {
     if (gatheredVersion != Object().ChildrenVersion()) GatherChildren();
-    const float alignY = childAlignment == VerticalChildAlignment::Upper ? 0 : childAlignment == VerticalChildAlignment::Middle ? 0.5f : 1;
-    const float offsetY = childAlignment == VerticalChildAlignment::Upper    ? padding.top
-                          : childAlignment == VerticalChildAlignment::Middle ? (padding.top - padding.bottom) / 2
-                                                                             : -padding.bottom;
+    const float alignY = AlignY();
+    const float offsetY = OffsetY();
     // Every child's size is worked out from this one rectangle, as each child's own would be.
     const Rect area = RectTransform::RectOf(Object());
     float x = padding.left;
@@ -70,7 +105,7 @@ void HorizontalLayoutGroup::ApplyLayout() {
         }
         RectTransform& rect = *rects[i];
         // A child placed before keeps its own size; only one set up otherwise is worked out and
-        // changed (a long row checked every frame writes nothing).
+        // changed (placing a long row again writes little).
         float width = rect.sizeDelta.x;
         if (rect.anchorMin != anchor || rect.anchorMax != anchor || rect.pivot != anchor) {
             const Rect now = RectTransform::Compute(area, rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta);
@@ -85,6 +120,7 @@ void HorizontalLayoutGroup::ApplyLayout() {
         if (i > 0 && (starts[i] < starts[i - 1] || ends[i] < ends[i - 1])) edgesInOrder = false;
         x += width;
     }
+    lastLookedAt = rects.size();
     if (fitContentWidth)
         if (auto* own = GetComponent<RectTransform>()) own->SetSize({x + padding.right, own->Size().y});
     applied = CurrentInputs();
@@ -96,6 +132,8 @@ std::optional<std::span<SceneObject* const>> HorizontalLayoutGroup::ChildrenWith
     const float left = area.x - own.x - 1, right = area.x + area.width - own.x + 1;
     const auto first = std::upper_bound(ends.begin(), ends.end(), left) - ends.begin();
     const auto last = std::lower_bound(starts.begin(), starts.end(), right) - starts.begin();
+    askedFirst = static_cast<std::size_t>(first);
+    askedLast = static_cast<std::size_t>(std::max(first, last));
     if (last <= first) return std::span<SceneObject* const>{};
     return std::span<SceneObject* const>(placed).subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(last - first));
 }
