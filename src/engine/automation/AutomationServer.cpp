@@ -336,7 +336,7 @@ void AutomationServer::RegisterEngineCommands() {
         std::optional<LocalDateTime> moment;
         if (given("clock")) {
             moment = LocalClock::Parse(clock);
-            if (!moment) return Fail("clock must be a local time YYYY-MM-DDTHH:MM[:SS]");
+            if (!moment) return Fail("\"clock\" must be a local time YYYY-MM-DDTHH:MM[:SS]");
         }
         DeviceOverrides::Enable();
         if (network) DeviceOverrides::SetReachability(*network);
