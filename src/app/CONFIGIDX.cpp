@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 8> names{{
+constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 12> names{{
     {CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, "DEVICE_UNIQUE_IDENTIFIER"},
     {CONFIGIDX::SERVER_PHASE, "SERVER_PHASE"},
     {CONFIGIDX::LOGIN_ACCID, "LOGIN_ACCID"},
@@ -13,6 +13,10 @@ constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 8> names{{
     {CONFIGIDX::URLSCHEME_MESSAGE, "URLSCHEME_MESSAGE"},
     {CONFIGIDX::CHECK_EMAIL, "CHECK_EMAIL"},
     {CONFIGIDX::SESSIONEXPDATE, "SESSIONEXPDATE"},
+    {CONFIGIDX::TIMER_LIMIT_MINUTES, "TIMER_LIMIT_MINUTES"},
+    {CONFIGIDX::TIMER_BEDTIME, "TIMER_BEDTIME"},
+    {CONFIGIDX::TIMER_WATCHED_SECONDS, "TIMER_WATCHED_SECONDS"},
+    {CONFIGIDX::TIMER_WATCHED_DATE, "TIMER_WATCHED_DATE"},
 }};
 }  // namespace
 

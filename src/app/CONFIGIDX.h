@@ -16,6 +16,11 @@ enum class CONFIGIDX : std::int32_t {
     URLSCHEME_MESSAGE = 6,
     CHECK_EMAIL = 7,
     SESSIONEXPDATE = 8,
+    // The parents' watching timer.
+    TIMER_LIMIT_MINUTES = 40,
+    TIMER_BEDTIME = 41,
+    TIMER_WATCHED_SECONDS = 42,
+    TIMER_WATCHED_DATE = 43,
 };
 
 // The member's name; a value without a member gives its decimal digits.

@@ -23,6 +23,7 @@
 #include "scenes/PopupScenes.h"
 #include "scenes/SceneNodes.h"
 #include "scenes/StoragePageLayout.h"
+#include "scenes/TimerLayout.h"
 #include "songs/AtlasLoader.h"
 #include "songs/CustomizeToggle.h"
 #include "songs/EmbededChecker.h"
@@ -36,6 +37,7 @@
 #include "songs/NewestToggle.h"
 #include "songs/PlayerCanvas.h"
 #include "songs/StoragePage.h"
+#include "songs/WatchingTimer.h"
 #include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/UnloadLoadingImage.h"
@@ -212,11 +214,18 @@ Button& ParentsButton(const std::string& name, SceneObject& canvas, float fromRi
     return made.button;
 }
 
-// The way out for grown-ups, and beside it the page of the songs stored on this device.
-Button& AddParentsButtons(SceneObject& canvas) {
+// The way out for grown-ups, and beside it the page of the songs stored on this device and the
+// watching timer.
+struct ParentsButtons {
+    Button& storage;
+    Button& timer;
+};
+ParentsButtons AddParentsButtons(SceneObject& canvas) {
     ParentsButton("ParentsButton", canvas, rowPadding, ParentsLabel()).Object().AddComponent<ShowKidsLock>();
-    return ParentsButton("StorageButton", canvas, rowPadding + parentsButtonSize.x + 20,
-                         StoragePage::LocalizedText(StoragePage::ButtonKey));
+    Button& storage = ParentsButton("StorageButton", canvas, rowPadding + parentsButtonSize.x + 20,
+                                    StoragePage::LocalizedText(StoragePage::ButtonKey));
+    Button& timer = ParentsButton("TimerButton", canvas, rowPadding + 2 * (parentsButtonSize.x + 20), WatchingTimer::ButtonText());
+    return {storage, timer};
 }
 
 // Every toggle of the scene (hearts, hashtags, filters, the hashtag switch, the player's) sounds
@@ -519,8 +528,9 @@ void Build() {
     AddHashtagsFiltersAndSearch(canvas, factory);
     VideoSetter* player = AddSongPlayer(catalogue, factory, *content.Parent());
     AddFavouritesPopups(canvas);
-    Button& storageButton = AddParentsButtons(canvas);
-    StoragePageLayout::Build(storageButton, factory, player);
+    const ParentsButtons parents = AddParentsButtons(canvas);
+    StoragePageLayout::Build(parents.storage, factory, player);
+    TimerLayout::Build(parents.timer, player, ParentsLabel());
     AddToggleSound();
 }
 

@@ -4,7 +4,9 @@
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
 #include "engine/media/VideoPlayer.h"
+#include "engine/core/Time.h"
 #include "songs/VideoController.h"
+#include "songs/VideoSetter.h"
 
 #include <algorithm>
 
@@ -32,7 +34,26 @@ bool VideoFader::IsAtRest() const {
 void VideoFader::Update() {
     VideoController* controls = controller.Get();
     if (!controls || !controls->Player() || !controls->Player()->IsPlaying()) return;
-    const float t = Brightness(controls->CurrentTime(), controls->TotalTime());
+    float t = Brightness(controls->CurrentTime(), controls->TotalTime());
+    if (IsFadingOut()) {
+        fadeOutPlayed += Time::DeltaTime();
+        t = std::min(t, std::clamp(1 - fadeOutPlayed / fadeOutSeconds, 0.0f, 1.0f));
+    }
     if (image) image->color = Color{t, t, t, 1};  // black to white; white leaves the picture as it is
     if (source) source->SetVolume(t);
+    if (IsFadingOut() && fadeOutPlayed >= fadeOutSeconds) {
+        CancelFadeOut();
+        if (VideoSetter* setter = GetComponent<VideoSetter>()) setter->EndSong();
+    }
+}
+
+void VideoFader::FadeOutAndEnd(float seconds) {
+    if (IsFadingOut()) return;
+    fadeOutSeconds = std::max(seconds, 0.01f);
+    fadeOutPlayed = 0;
+}
+
+void VideoFader::CancelFadeOut() {
+    fadeOutSeconds = 0;
+    fadeOutPlayed = 0;
 }

@@ -22,8 +22,16 @@ public:
     // 1 from one second in to one second before the end. A total of 0 (not known) fades in only.
     static float Brightness(float current, float total);
 
+    // Fades the playing song to black and silence over `seconds` of playing, then ends it through
+    // the song player beside it. A fade under way goes on; a new song cancels it.
+    void FadeOutAndEnd(float seconds);
+    void CancelFadeOut();
+    bool IsFadingOut() const { return fadeOutSeconds > 0; }
+
 private:
     WeakRef<VideoImage> image;
     WeakRef<AudioSource> source;
     WeakRef<VideoController> controller;
+    float fadeOutSeconds = 0;  // 0: no fade-out under way
+    float fadeOutPlayed = 0;   // seconds played since it began
 };

@@ -9,6 +9,7 @@
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/Toggle.h"
 #include "songs/VideoController.h"
+#include "songs/VideoFader.h"
 
 #include <algorithm>
 
@@ -52,7 +53,15 @@ void VideoSetter::OnDestroy() {
 
 bool VideoSetter::IsAutoPlayOn() const { return autoPlayToggle && autoPlayToggle->IsOn(); }
 
+bool VideoSetter::MayStartSong() const { return !mayStartSong || mayStartSong(); }
+
 void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string& showingName) {
+    if (!MayStartSong()) {
+        Log::Info("no song starts now: {}", fileName);
+        ++refusedRequests;
+        return;
+    }
+    if (VideoFader* fader = GetComponent<VideoFader>()) fader->CancelFadeOut();
     requests.push_back({fileName, showingName});
     VideoPlayer* player = videoPlayer.Get();
     const std::optional<VideoClip> clip = Resources::Load<VideoClip>(fileName + "/" + fileName);
@@ -151,8 +160,28 @@ void VideoSetter::SetNextThumbnailAndDownloadIfNotLoaded(const std::string& file
     }
 }
 
+void VideoSetter::EndSong() { OnLoopPointReached(videoPlayer.Get()); }
+
+void VideoSetter::FadeOutAndEnd(float seconds) {
+    VideoFader* fader = GetComponent<VideoFader>();
+    if (!fader) return EndSong();
+    fader->FadeOutAndEnd(seconds);
+}
+
+bool VideoSetter::IsShowingSong() const { return playerCanvas && playerCanvas->IsEnabled(); }
+
+bool VideoSetter::IsPlaying() const {
+    const VideoPlayer* player = videoPlayer.Get();
+    return IsShowingSong() && player && player->IsPlaying();
+}
+
+double VideoSetter::SongLength() const {
+    const VideoPlayer* player = videoPlayer.Get();
+    return player && player->Clip() ? player->Length() : 0;
+}
+
 void VideoSetter::OnLoopPointReached(VideoPlayer*) {
-    if (IsAutoPlayOn()) {
+    if (IsAutoPlayOn() && MayStartSong()) {
         // Autoplay switched on during the first song of the run: choose now, without fetching,
         // since a song that is not loaded yet closes the player anyway.
         if (!nextThumbnail) nextThumbnail = ChooseNext(playingFileName);
@@ -164,7 +193,7 @@ void VideoSetter::OnLoopPointReached(VideoPlayer*) {
             toggle->SetIsOn(false);
         }
     }
-    if (!IsAutoPlayOn()) SwitchVideo(false, true);
+    if (!IsAutoPlayOn() || !MayStartSong()) SwitchVideo(false, true);
 }
 
 void VideoSetter::Describe(nlohmann::ordered_json& out) const {
@@ -172,4 +201,5 @@ void VideoSetter::Describe(nlohmann::ordered_json& out) const {
     if (!requests.empty()) out["lastFileName"] = requests.back().fileName;
     out["playing"] = playingFileName;
     out["nextThumbnail"] = nextThumbnail ? nextThumbnail->fileName : std::string();
+    out["refused"] = refusedRequests;
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Task.h"
 #include "songs/AutoplaySongs.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     // Deactivated while the player covers the screen (the objects keep their own active flags).
     WeakRef<SceneObject> coveredWhilePlaying;
     AutoplaySongs* autoplaySongs = nullptr;
+    // Asked before any song starts (a tap, a replay or autoplay): false keeps the player closed,
+    // and a song that ends then closes the player instead of going on. Unset, songs always play.
+    std::function<bool()> mayStartSong;
 
     void OnCreate() override;
     void OnStart() override;
@@ -44,6 +48,16 @@ public:
     Task Replay();
     void SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName);
     void OnLoopPointReached(VideoPlayer* player);
+    // The song ends now as at its last frame (autoplay goes on, if it may).
+    void EndSong();
+    // Fades the playing song out over `seconds`, then ends it; a song already fading goes on.
+    void FadeOutAndEnd(float seconds);
+
+    // The player covers the screen with a song (playing or paused).
+    bool IsShowingSong() const;
+    bool IsPlaying() const;
+    // The clip's length in seconds; 0 when not known or no clip is held.
+    double SongLength() const;
 
     // The player holds this song's clip (preparing, showing or stopped on it): its decoder may read
     // the song's stored file.
@@ -58,6 +72,7 @@ public:
 
 private:
     bool IsAutoPlayOn() const;
+    bool MayStartSong() const;
     void OnPrepareCompleted(VideoPlayer* player);
     void OnErrorReceived(VideoPlayer* player, const std::string& message);
     // The song after `fileName` among the visible ones (wrapping to the first), or none when none
@@ -74,4 +89,5 @@ private:
     std::string preparingFileName, preparingShowingName;
     std::string playingFileName;
     std::vector<PlayRequest> requests;
+    int refusedRequests = 0;  // asked while no song might start
 };

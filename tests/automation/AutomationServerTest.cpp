@@ -9,6 +9,7 @@
 #include "engine/media/GeneratedSounds.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/DeviceOverrides.h"
+#include "engine/platform/LocalClock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST(AutomationServerTest, MembersOfTheWrongTypeOrOutOfRangeAreRefusedByName) {
         {R"({"cmd":"drag","path":"Nowhere","frames":18446744073709551615})", "frames"},
         {R"({"cmd":"device","freeMegabytes":1e300})", "freeMegabytes"},
         {R"({"cmd":"device","reachability":1})", "reachability"},
+        {R"({"cmd":"device","clock":5})", "clock"},
+        {R"({"cmd":"device","clock":"2026-02-30T10:00"})", "clock"},
         {R"({"cmd":"random","draws":[1,"2"]})", "draws"},
         {R"({"cmd":"random","seed":-1})", "seed"},
     };
@@ -93,6 +96,19 @@ TEST(AutomationServerTest, DeeplyNestedLineAnswersAnErrorAndTheSessionGoesOn) {
     }
     const std::string shallow = R"({"cmd":"scenes","id":)" + std::string(63, '[') + std::string(63, ']') + "}";
     EXPECT_EQ(Answer(server, shallow)["ok"], true) << "nesting up to the limit is accepted";
+}
+
+TEST(AutomationServerTest, TheClockSetRunsOnWithTheFrames) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    AutomationServer server;
+    EXPECT_EQ(Answer(server, R"({"cmd":"device","clock":"2026-12-31T23:59:59"})")["ok"], true);
+    EXPECT_EQ(LocalClock::Now().DateText(), "2026-12-31");
+    Answer(server, R"({"cmd":"frames","count":60})");
+    EXPECT_EQ(LocalClock::Now(), (LocalDateTime{2027, 1, 1, 0, 0, 0}));
+    LocalClock::Reset();
+    DeviceOverrides::Reset();
+    Engine::Reset();
 }
 
 TEST(AutomationServerTest, DeviceAnswersWhatWasOpenedAndStarted) {

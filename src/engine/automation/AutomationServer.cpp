@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
 #include "engine/platform/DeviceOverrides.h"
+#include "engine/platform/LocalClock.h"
 #include "engine/platform/Display.h"
 
 #include <algorithm>
@@ -331,10 +332,12 @@ void AutomationServer::RegisterEngineCommands() {
         std::string reachability;
         std::int64_t freeMegabytes = 0;
         std::vector<std::string> installed;
+        std::string clock;
         if (auto read = JsonReader(command, "")
                             .Read("reachability", reachability)
                             .Read("freeMegabytes", freeMegabytes)
                             .Read("installed", installed)
+                            .Read("clock", clock)
                             .Finish();
             !read)
             return read.TakeFailure();
@@ -347,10 +350,16 @@ void AutomationServer::RegisterEngineCommands() {
             network = ReachabilityFromName(reachability);
             if (!network) return Fail("reachability must be none, carrier or local");
         }
+        std::optional<LocalDateTime> moment;
+        if (given("clock")) {
+            moment = LocalClock::Parse(clock);
+            if (!moment) return Fail("\"clock\" must be a local time YYYY-MM-DDTHH:MM[:SS]");
+        }
         DeviceOverrides::Enable();
         if (network) DeviceOverrides::SetReachability(*network);
         if (given("freeMegabytes")) DeviceOverrides::SetFreeMegabytes(freeMegabytes);
         if (given("installed")) DeviceOverrides::SetInstalledApplications(installed);
+        if (moment) LocalClock::Set(*moment);
         Json answer;
         answer["openedAddresses"] = DeviceOverrides::OpenedAddresses();
         answer["launchedApplications"] = Json::array();
