@@ -3,21 +3,18 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME songs)
 set(CPACK_PACKAGE_VENDOR "The Songs developers")
-set(CPACK_PACKAGE_CONTACT "The Songs developers <songs@localhost.localdomain>")
+set(CPACK_PACKAGE_CONTACT "The Songs developers <songs@example.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "song videos for children")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "song videos for children
- A scrolling row of song cards with hashtag categories, filters, search and
- favourites; songs are downloaded on demand and played full screen. The demo
- entry starts a local development server with a sample catalogue.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "A scrolling row of song cards with hashtag categories, filters, search and
+favourites; songs are downloaded on demand and played full screen. The demo
+entry starts a local development server with a sample catalogue.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The prefix the programs and the desktop entries name is /usr itself, not a staging folder.
-set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # songs_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost.localdomain/songs")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.com/songs")
 # The fonts the interface draws with are looked up on the system.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, xdg-utils")
