@@ -56,6 +56,7 @@ ConfigFile ConfigFile::Parse(std::string_view text) {
 Result<ConfigFile> ConfigFile::Load(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error) return ConfigFile();
+    if (!std::filesystem::is_regular_file(path, error)) return Fail(path.string() + " is not a file");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail("cannot read " + path.string());
     std::ostringstream text;
