@@ -1,6 +1,7 @@
 // songs: command line, backend choice and the frame loop.
 
 #include "app/SceneLevel.h"
+#include "bundles/AssetbundleSettings.h"
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/core/AppIdentity.h"
@@ -12,9 +13,11 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
+#include "engine/platform/ChildProcess.h"
 #include "engine/platform/DesktopBridge.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/PlatformLoop.h"
+#include "engine/storage/ConfigFile.h"
 #include "engine/storage/DataPaths.h"
 #include "engine/storage/Preferences.h"
 #include "launcher/LaunchAddress.h"
@@ -30,7 +33,9 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,22 +50,40 @@ struct Options {
     bool report = false;
     bool noServer = false;
     bool noWebMasterData = false;
+    bool demo = false;
     std::optional<std::string> dataDir;
     std::optional<std::string> resources;
     std::optional<std::string> phase;
     std::optional<std::string> server;
+    std::optional<std::string> contentServer;  // bundles and master data, from the settings file
     std::optional<std::string> launchMessage;
     std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
     long frames = -1;
 };
 
-std::filesystem::path DefaultResourcesFolder(const char* argv0) {
+// The folder this program was installed to or built in; empty when it cannot be told.
+std::filesystem::path ProgramFolder() {
+    auto program = ChildProcess::OwnProgram();
+    return program ? program.Value().parent_path() : std::filesystem::path();
+}
+
+// The first of the candidates that exists; empty when none does.
+std::filesystem::path FirstExisting(std::initializer_list<std::filesystem::path> candidates) {
     std::error_code error;
-    const auto exe = std::filesystem::weakly_canonical(std::filesystem::path(argv0), error);
-    const auto installed = exe.parent_path().parent_path() / "share" / "songs" / "resources";
-    if (!error && std::filesystem::is_directory(installed, error)) return installed;
-    return BuildSettings::SourceResourcesDir;
+    for (const auto& candidate : candidates)
+        if (!candidate.empty() && std::filesystem::exists(candidate, error)) return candidate;
+    return {};
+}
+
+// Installed: <prefix>/share/songs/resources beside <prefix>/bin. In the build folder: the built-in
+// resources with the sample catalogue when it was built, else the hand-written ones.
+std::filesystem::path DefaultResourcesFolder() {
+    const auto folder = ProgramFolder();
+    if (folder.empty()) return BuildSettings::SourceResourcesDir;
+    const auto found = FirstExisting({folder.parent_path() / "share" / "songs" / "resources",
+                                      folder.parent_path() / "resources-generated"});
+    return found.empty() ? std::filesystem::path(BuildSettings::SourceResourcesDir) : found;
 }
 
 // One server for every phase, as the development server answers the same on its root and the
@@ -101,7 +124,79 @@ std::optional<int> HandOverToRunningInstance(const Options& options) {
     return std::nullopt;
 }
 
-bool Configure(const Options& options, const char* argv0) {
+bool IsServerAddress(const std::string& address) {
+    const bool web = address.starts_with("http://") || address.starts_with("https://");
+    return web && !address.ends_with("/");
+}
+
+// The person's settings file names the family server (and, when it is elsewhere, where bundles and
+// master data come from). The command line wins over it; the demo ignores it. A line it cannot
+// read is reported and skipped, so a typo never keeps the application from starting.
+void ReadSettingsFile(Options& options) {
+    auto path = ConfigFile::DefaultPath();
+    if (!path) return;
+    auto file = ConfigFile::Load(path.Value());
+    if (!file) {
+        std::cerr << "songs: " << file.Error() << std::endl;
+        return;
+    }
+    for (const std::string& problem : file->Problems()) std::cerr << "songs: " << path->string() << ": " << problem << std::endl;
+    for (const auto& [key, value] : file->Values()) {
+        std::optional<std::string>* target = key == "server"           ? &options.server
+                                             : key == "content-server" ? &options.contentServer
+                                                                       : nullptr;
+        if (!target) {
+            std::cerr << "songs: " << path->string() << ": unknown setting \"" << key << "\" (server, content-server)" << std::endl;
+        } else if (!IsServerAddress(value)) {
+            std::cerr << "songs: " << path->string() << ": " << key << " is not an http:// or https:// address without a final /"
+                      << std::endl;
+        } else if (!*target) {
+            *target = value;
+        }
+    }
+}
+
+// The demo keeps its own data folder beside the usual one: its account and stored songs are the
+// development server's, not the family's.
+void PrepareDemo(Options& options) {
+    if (!options.dataDir) {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        auto folder = DataPaths::Resolve(std::nullopt, xdg ? xdg : "", home ? home : "");
+        if (folder) options.dataDir = folder.Value().string() + "-demo";
+    }
+    // The development server's demo account.
+    if (!options.launchMessage) options.launchMessage = "Launcher?demo";
+}
+
+// The development server with the sample catalogue, on a free port of the loopback, for as long as
+// this run lasts; the run is pointed at it for every request.
+Result<std::unique_ptr<ChildProcess>> StartDemoServer() {
+    const auto folder = ProgramFolder();
+    const auto server = FirstExisting({folder / "songs-devserver", folder.parent_path() / "tools" / "devserver" / "songs-devserver"});
+    const auto publish = FirstExisting({folder.parent_path() / "share" / "songs" / "publish", folder.parent_path() / "publish"});
+    if (folder.empty() || server.empty()) return Fail("the demo needs songs-devserver installed beside songs");
+    if (publish.empty()) return Fail("the demo needs the sample catalogue installed (share/songs/publish)");
+    auto child = ChildProcess::Start({server.string(), "--port", "0", "--root", publish.string(), "--accounts",
+                                      (DataPaths::DataFolder() / "demo-accounts.sqlite").string()});
+    if (!child) return child.TakeFailure();
+    // Its first line names the address it serves on.
+    const std::regex serving(R"((http://127\.0\.0\.1:\d+)/)");
+    for (int line = 0; line < 20; ++line) {
+        auto text = child.Value()->ReadLine(std::chrono::seconds(10));
+        if (!text) return Fail("the development server did not start: " + text.Error());
+        std::smatch match;
+        if (!std::regex_search(text.Value(), match, serving)) continue;
+        const std::string address = match[1].str();
+        WebRequestManager::defaultUrls = EveryPhaseOn(address);
+        AssetbundleSettings::SetContentOrigin(address);
+        Log::Notice("the demo's development server runs on {}", address);
+        return std::move(child.Value());
+    }
+    return Fail("the development server did not say where it serves");
+}
+
+bool Configure(const Options& options) {
     // Diagnostics are for people debugging the application: off unless asked for, from the first
     // line on (the application manager switches them off again when it starts).
     Log::SetEnabled(false);
@@ -114,9 +209,10 @@ bool Configure(const Options& options, const char* argv0) {
     // A disk that refuses the settings does not stop the application: they live in memory this run.
     if (auto status = Preferences::OpenOrKeepInMemory(DataPaths::DataFolder() / Preferences::FileName); !status)
         Log::Notice("{}", status.Error());
-    Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder(argv0));
+    Resources::SetBuiltInFolder(options.resources ? std::filesystem::path(*options.resources) : DefaultResourcesFolder());
     if (options.phase) WebRequestManager::defaultPhase = *options.phase;
     if (options.server) WebRequestManager::defaultUrls = EveryPhaseOn(*options.server);
+    if (options.contentServer) AssetbundleSettings::SetContentOrigin(*options.contentServer);
     if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || (options.automation && !options.wallClock)) Time::SetFixedStep(1.0 / 60.0);
@@ -184,6 +280,8 @@ int main(int argc, char** argv) {
     app.add_flag("--log", options.log, "Print diagnostics on standard error");
     app.add_flag("--report", options.report, "Print each scene reached on standard output");
     app.add_flag("--no-server", options.noServer, "Start without the family server (bundles from the storage card)");
+    app.add_flag("--demo", options.demo,
+                 "Start the development server with the sample catalogue for this run and use it (own data folder)");
     app.add_flag("--no-web-master-data", options.noWebMasterData, "Take the master database from its bundle");
     app.add_option("--data-dir", options.dataDir, "Data folder (default $XDG_DATA_HOME/songs)");
     app.add_option("--resources", options.resources, "Built-in resources folder");
@@ -191,8 +289,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"dev", "alpha", "beta", "prod"}));
     app.add_option("--server", options.server, "The family server for every phase, such as http://127.0.0.1:9000")
         ->check([](const std::string& address) {
-            const bool web = address.starts_with("http://") || address.starts_with("https://");
-            return web && !address.ends_with("/") ? std::string() : "an http:// or https:// address without a final /";
+            return IsServerAddress(address) ? std::string() : "an http:// or https:// address without a final /";
         });
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
     app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
@@ -211,8 +308,22 @@ int main(int argc, char** argv) {
         std::cerr << "songs: " << message.Error() << std::endl;
         return 2;
     }
-    if (!Configure(options, argv[0])) return 1;
+    if (options.demo)
+        PrepareDemo(options);
+    else
+        ReadSettingsFile(options);
+    if (!Configure(options)) return 1;
     if (auto exitCode = HandOverToRunningInstance(options)) return *exitCode;
+    std::unique_ptr<ChildProcess> demoServer;  // stopped when main ends
+    if (options.demo) {
+        auto started = StartDemoServer();
+        if (!started) {
+            std::cerr << "songs: " << started.Error() << std::endl;
+            DesktopBridge::ReleaseInstance();
+            return 1;
+        }
+        demoServer = std::move(started.Value());
+    }
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     const Backend backend = options.headless || !hasDisplay ? Backend::Headless : Backend::Window;
     auto loop = PlatformLoop::Open(backend);

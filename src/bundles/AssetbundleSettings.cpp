@@ -102,6 +102,27 @@ Result<AssetbundleSettings> AssetbundleSettings::Parse(std::string_view json) {
     return settings;
 }
 
+namespace {
+std::string contentOrigin;
+
+// The part of a web address before its path: "http://host:port".
+std::string_view OriginOf(std::string_view uri) {
+    const auto scheme = uri.find("://");
+    if (scheme == std::string_view::npos) return {};
+    const auto path = uri.find_first_of("/?#", scheme + 3);
+    return uri.substr(0, path == std::string_view::npos ? uri.size() : path);
+}
+}  // namespace
+
+void AssetbundleSettings::SetContentOrigin(std::string origin) { contentOrigin = std::move(origin); }
+
+std::string AssetbundleSettings::WithOrigin(std::string_view uri, std::string_view origin) {
+    const bool web = uri.starts_with("http://") || uri.starts_with("https://");
+    if (!web || origin.empty()) return std::string(uri);
+    while (origin.ends_with('/')) origin.remove_suffix(1);
+    return std::string(origin) + std::string(uri.substr(OriginOf(uri).size()));
+}
+
 std::optional<AssetbundleSettings> AssetbundleSettings::LoadBuiltIn() {
     const auto asset = Resources::Load<TextAsset>("AssetbundleSettings");
     if (!asset) return std::nullopt;
@@ -110,5 +131,10 @@ std::optional<AssetbundleSettings> AssetbundleSettings::LoadBuiltIn() {
         Log::Error("{}", parsed.Error());
         return std::nullopt;
     }
-    return std::move(parsed.Value());
+    AssetbundleSettings settings = std::move(parsed.Value());
+    if (!contentOrigin.empty()) {
+        for (AssetbundleSettingsInfo& info : settings.settingsInfos) info.DownloadUri = WithOrigin(info.DownloadUri, contentOrigin);
+        settings.masterDataDownloadUri = WithOrigin(settings.masterDataDownloadUri, contentOrigin);
+    }
+    return settings;
 }

@@ -32,7 +32,14 @@ public:
     static std::string_view PlatformName(RuntimePlatform platform);
 
     // The settings asset among the built-in resources ("AssetbundleSettings"); none when absent.
+    // Its web addresses are moved to the content origin when one is set.
     static std::optional<AssetbundleSettings> LoadBuiltIn();
+    // Where bundles and master data come from instead of the built-in addresses' server, such as
+    // "http://127.0.0.1:40123" (a server started for this run): scheme, host and port are taken
+    // from it, the paths stay. Empty: the built-in addresses as they are.
+    static void SetContentOrigin(std::string origin);
+    // `uri` on `origin`; an address that is not http(s) (a file:// folder) stays as it is.
+    static std::string WithOrigin(std::string_view uri, std::string_view origin);
     // The asset's JSON form (see docs/formats.md, "Bundle settings").
     static Result<AssetbundleSettings> Parse(std::string_view json);
     std::string ToJson() const;

@@ -2,7 +2,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Display.h"
 #include "engine/platform/InstanceChannel.h"
+#include "engine/platform/Window.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +27,12 @@ std::string FolderKey(const std::filesystem::path& folder) {
     return hex;
 }
 
+// A later start means the person wants this application now: its window comes to the front,
+// else the message would be taken behind other windows or in the task bar, unseen.
 void DeliverForwardedMessages() {
     for (std::string& message : channel->Poll()) {
+        Log::Notice("took the message of a later start");
+        if (Window* window = Display::CurrentWindow()) window->Raise();
         DesktopBridge::SetLaunchMessage(std::move(message));
         Engine::ApplicationPause().Raise(false);
     }

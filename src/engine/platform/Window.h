@@ -61,6 +61,9 @@ public:
     // Neither minimised nor hidden: what is drawn can be seen.
     bool IsShown() const;
     void ClearQuitRequest() { quitRequested = false; }
+    // Brings the window to the person: out of the task bar when minimised, then in front of the
+    // others (a maximised window keeps its size).
+    void Raise();
 
     void StartTextInput();
     void StopTextInput();
