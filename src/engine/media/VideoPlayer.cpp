@@ -77,6 +77,7 @@ void VideoPlayer::Stop() {
     prepared = playing = playWhenPrepared = preparedEventDue = ended = frameShownSinceSeek = clockRunning = false;
     soundOn = false;
     secondsWithoutPicture = 0;
+    waitingSince.reset();
     playOnReturn = false;
 }
 
@@ -91,6 +92,7 @@ void VideoPlayer::SetTime(double seconds) {
     ended = false;
     frameShownSinceSeek = clockRunning = false;
     secondsWithoutPicture = 0;
+    waitingSince.reset();
     StopSound();
     if (info.hasAudio) sound = std::make_shared<AudioStream>(VideoDecoder::audioStreamFrames);
     decoder->Seek(time, info.hasAudio ? sound : nullptr);  // the sound starts again with the clock
@@ -160,6 +162,13 @@ void VideoPlayer::ReadReports() {
     }
 }
 
+bool VideoPlayer::NoPictureForTooLong(double step) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!waitingSince) waitingSince = now;
+    secondsWithoutPicture += step;
+    return secondsWithoutPicture >= noPictureLimit && now - *waitingSince >= std::chrono::duration<double>(noPictureLimit);
+}
+
 void VideoPlayer::Advance() {
     if (!playing) return;
     const double step = Time::FixedStep().value_or(Time::DeltaTime());
@@ -167,7 +176,7 @@ void VideoPlayer::Advance() {
         // After preparing or a seek the clock (and the sound) starts once the decoder is a full
         // queue ahead, so the first pictures are not skipped while its threads warm up.
         if (!decoder->ReadToEnd() && (!frameShownSinceSeek || decoder->QueuedFrames() < VideoDecoder::maxQueuedFrames)) {
-            if (!frameShownSinceSeek && (secondsWithoutPicture += step) >= noPictureLimit)
+            if (!frameShownSinceSeek && NoPictureForTooLong(step))
                 Fail(fmt::format("video \"{}\" shows no picture after {:.0f} s of playing", clip ? clip->name : "", noPictureLimit));
             return;
         }

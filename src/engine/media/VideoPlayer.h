@@ -27,6 +27,7 @@
 #include "engine/media/AudioStream.h"
 #include "engine/media/VideoDecoder.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ private:
     bool UsesAudioClock() const;
     void ReadReports();
     void Advance();
+    // Counts a frame of waiting for the first picture; true once it has lasted too long.
+    bool NoPictureForTooLong(double step);
     void ShowDueFrame();
     void CheckEnd();
     void StartSoundWhenDue();
@@ -101,6 +104,9 @@ private:
     bool clockRunning = false;  // false from preparing or a seek until enough is decoded
     bool soundOn = false;       // the stream plays on the audio source
     double secondsWithoutPicture = 0;  // played since preparing or a seek with nothing shown
+    // When that wait began on the wall clock: a decoder starved by a busy machine is not a damaged
+    // clip, so the wait must be long on both clocks (the fixed step runs frames faster than real time).
+    std::optional<std::chrono::steady_clock::time_point> waitingSince;
     bool playOnReturn = false;  // playing, or asked to play, when the application left the foreground
     HandlerId pauseHandler = 0;
 };
