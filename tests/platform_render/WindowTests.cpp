@@ -159,8 +159,35 @@ TEST(EventPump, MapsPointerToReferenceCoordinatesAndKeys) {
                                         {SDLK_RETURN, Key::Return}, {SDLK_KP_ENTER, Key::Return},
                                         {SDLK_LEFT, Key::Left},     {SDLK_a, Key::A},
                                         {SDLK_z, Key::Z},           {SDLK_7, Key::Digit7},
-                                        {SDLK_F5, Key::Unknown}};
+                                        {SDLK_F11, Key::F11},       {SDLK_F5, Key::Unknown}};
     for (auto [code, key] : keys) EXPECT_EQ(EventPump::TranslateKey(code), key) << code;
+}
+
+TEST(EventPump, TheWheelGivesNotchesAtThePointerWhicheverWayTheDesktopTurnsIt) {
+    const auto square = ReferenceToScreen::ForScreen(1000, 1000);
+    auto wheel = [&](float x, float y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.x = static_cast<Sint32>(x);
+        e.wheel.y = static_cast<Sint32>(y);
+        e.wheel.direction = direction;
+        e.wheel.mouseX = 500;
+        e.wheel.mouseY = 500;
+        return EventPump::Translate(e, square);
+    };
+    auto down = wheel(0, -1, SDL_MOUSEWHEEL_NORMAL);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->kind, PlatformEventKind::Wheel);
+    EXPECT_NEAR(down->x, 640, 0.01);
+    EXPECT_NEAR(down->y, 360, 0.01);
+    EXPECT_EQ(down->wheelY, -1);
+    auto flipped = wheel(0.5f, -1, SDL_MOUSEWHEEL_FLIPPED);  // "natural scrolling" on a touchpad
+    ASSERT_TRUE(flipped.has_value());
+    EXPECT_EQ(flipped->wheelX, -0.5f);
+    EXPECT_EQ(flipped->wheelY, 1);
+    EXPECT_FALSE(wheel(0, 0, SDL_MOUSEWHEEL_NORMAL).has_value());
 }
 
 TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {

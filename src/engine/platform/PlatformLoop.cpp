@@ -30,6 +30,7 @@ std::optional<KeyCode> ToKeyCode(Key key) {
         case Key::Right: return KeyCode::RightArrow;
         case Key::Up: return KeyCode::UpArrow;
         case Key::Down: return KeyCode::DownArrow;
+        case Key::F11: return KeyCode::F11;
         default: return std::nullopt;
     }
 }
@@ -86,6 +87,7 @@ void PlatformLoop::Dispatch(const PlatformEvent& event) {
         case PlatformEventKind::PointerDown: Input::PointerDown(event.x, event.y); break;
         case PlatformEventKind::PointerMove: Input::PointerMove(event.x, event.y); break;
         case PlatformEventKind::PointerUp: Input::PointerUp(event.x, event.y); break;
+        case PlatformEventKind::Wheel: Input::Wheel(event.x, event.y, event.wheelX, event.wheelY); break;
         case PlatformEventKind::TextInput: Input::TypeText(event.text); break;
         case PlatformEventKind::Quit: Device::Quit(); break;
         case PlatformEventKind::EnterBackground: Engine::ApplicationPause().Raise(true); break;
