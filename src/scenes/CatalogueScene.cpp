@@ -39,6 +39,7 @@
 #include "songs/StoragePage.h"
 #include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
+#include "ui/BackButtonKeyBinding.h"
 #include "songs/UnloadLoadingImage.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
@@ -147,6 +148,8 @@ SceneObject& Row(SceneObject& canvas) {
     catcher.color = Color{1, 1, 1, 0};
     view.AddComponent<RectMask>();
     ScrollView& scroll = view.AddComponent<ScrollView>();
+    scroll.keyStep = cardWidth + cardSpacing;  // an arrow key moves the row by one card
+    scroll.wheelStep = cardWidth + cardSpacing;
     RectTransform* contentRect = nullptr;
     SceneObject& content = Node("Content", &view, contentRect);
     contentRect->anchorMin = {0, 0};
@@ -506,6 +509,7 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     backFace.color = hashtagFace;
     backFace.cornerRadius = menuButton / 2;
     Button& backButton = SceneNodes::WithClickSound(back.AddComponent<Button>());
+    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the search
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
     arrowRect->Stretch();

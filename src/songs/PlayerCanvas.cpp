@@ -19,6 +19,7 @@
 #include "songs/VideoSetter.h"
 #include "songs/VideoSlider.h"
 #include "songs/VideoTouch.h"
+#include "ui/BackButtonKeyBinding.h"
 #include "ui/PlayButtonSound.h"
 
 #include <string>
@@ -203,6 +204,8 @@ PlayerCanvas BuildPlayerCanvas(SceneObject* parent, const PlayerCanvasSettings& 
     parts.autoPlayToggle = &AutoPlayToggle(underBar, settings.autoPlayOn);
 
     Button& back = RoundButton("BackButton", aboveBar, {0, 0.5f}, {edge, 0});
+    // The back key closes the player while it is shown (VideoController::BindBackKey).
+    back.Object().AddComponent<BackButtonKeyBinding>().SetEnabled(false);
     RectTransform* arrowRect = nullptr;
     Label("Arrow", back.Object(), 56, TextAnchor::MiddleCenter, arrowRect).text = "<";
     arrowRect->Stretch();

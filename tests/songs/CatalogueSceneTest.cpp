@@ -8,12 +8,14 @@
 #include "common/GlobalStateData.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
+#include "engine/core/Input.h"
 #include "engine/media/AudioOutput.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/FontManager.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Toggle.h"
 #include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
@@ -82,6 +84,43 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     EXPECT_FALSE(Player().IsPlaying());
     EXPECT_TRUE(Shown(CardPath("Hokey")) && Shown(CardPath("Twinkle"))) << "the row is back as it was";
     EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size());
+}
+
+// The desktop's habits: the back key closes the player and the search, one at a time, and the
+// arrow keys and the wheel move the row.
+TEST_F(CatalogueSceneTest, EscapeClosesThePlayerAndTheSearchAndKeysAndTheWheelMoveTheRow) {
+    ServeSong("hokey");
+    std::vector<SongRow> songs;
+    for (int i = 1; i <= 12; ++i) songs.push_back({i, "Song " + std::to_string(i), i == 1 ? "hokey" : "s" + std::to_string(i)});
+    ShownCatalogue(songs, {"hokey"});
+    auto tapKey = [](KeyCode key) {
+        Input::PressKey(key);
+        Engine::RunFrame();
+        Input::ReleaseKey(key);
+        Engine::RunFrame();
+    };
+    Click(CardPath("Song 1"));
+    ASSERT_TRUE(RunUntil([] { return Player().IsPlaying(); }));
+    tapKey(KeyCode::Escape);
+    EXPECT_FALSE(PlayerShown());
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(Player().IsPlaying());
+
+    Click("Canvas/SongMenu/OpenSearch");
+    ASSERT_TRUE(Shown("Canvas/SearchMenu"));
+    tapKey(KeyCode::Escape);
+    EXPECT_FALSE(Shown("Canvas/SearchMenu"));
+    EXPECT_TRUE(Shown(CardPath("Song 12"))) << "the row is back";
+
+    ScrollView& row = *AutomationServer::FindByPath("Canvas/Scroll View")->GetComponent<ScrollView>();
+    tapKey(KeyCode::RightArrow);
+    EXPECT_LT(row.ContentPosition().x, -200) << "one card on";
+    tapKey(KeyCode::End);
+    EXPECT_FLOAT_EQ(row.HorizontalNormalizedPosition(), 1);
+    tapKey(KeyCode::Home);
+    EXPECT_EQ(row.HorizontalNormalizedPosition(), 0);
+    ASSERT_TRUE(PointerActions::Wheel("Canvas/Scroll View", 0, -1));
+    EXPECT_LT(row.ContentPosition().x, -200) << "the wheel turned towards the person moves the row on";
 }
 
 // Autoplay reads the cards on screen in row order and fetches the next one as its own tap would.
