@@ -52,6 +52,8 @@ struct Options {
     std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
     long frames = -1;
+    bool fullScreen = false;
+    bool windowed = false;
 };
 
 std::filesystem::path DefaultResourcesFolder(const char* argv0) {
@@ -152,6 +154,19 @@ int RunAutomation() {
     return 0;
 }
 
+// Full screen or a window as last chosen (F11 switches), unless this start says which; either
+// choice is remembered for the next start.
+void KeepFullScreenChoice(const Options& options, PlatformLoop& loop) {
+    static constexpr const char* key = "fullscreen";
+    Preferences& settings = Preferences::Instance();
+    if (options.fullScreen || options.windowed)
+        if (auto saved = settings.SetInt(key, options.fullScreen ? 1 : 0); !saved) Log::Notice("{}", saved.Error());
+    loop.SetFullScreen(settings.GetInt(key).value_or(0) == 1);
+    loop.FullScreenChanged().Add([](bool on) {
+        if (auto saved = Preferences::Instance().SetInt(key, on ? 1 : 0); !saved) Log::Notice("{}", saved.Error());
+    });
+}
+
 int RunLoop(const Options& options, PlatformLoop& loop) {
     // Wall-clock runs keep to about 60 frames a second and rest in a window while nothing
     // happens; fixed-step runs go as fast as they can.
@@ -195,6 +210,8 @@ int main(int argc, char** argv) {
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
     app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
     app.add_option("--installed", options.installed, "Identifications of the installed family applications");
+    app.add_flag("--fullscreen", options.fullScreen, "Start full screen, and keep to it (F11 switches)");
+    app.add_flag("--windowed", options.windowed, "Start in a window, and keep to it")->excludes("--fullscreen");
     app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
@@ -222,6 +239,7 @@ int main(int argc, char** argv) {
     // a headless run keeps the null output, which keeps the same timing.
     if (backend == Backend::Window)
         if (auto audio = AudioOutput::Open(AudioOutputKind::Device); !audio) Log::Notice("{}", audio.Error());
+    KeepFullScreenChoice(options, *loop.Value());
     RegisterScenes(StartOptions{!options.noServer, !options.noWebMasterData});
     if (options.report) ReportSceneLoads();
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);

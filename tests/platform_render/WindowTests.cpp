@@ -210,6 +210,38 @@ TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {
     unsetenv("LIBGL_ALWAYS_SOFTWARE");
 }
 
+TEST(WindowBackend, F11SwitchesTheWindowToFullScreenAndBack) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto loop = PlatformLoop::Open(Backend::Window);
+    ASSERT_TRUE(loop.IsOk()) << loop.Error();
+    PlatformLoop& platform = *loop.Value();
+    std::vector<bool> told;
+    platform.FullScreenChanged().Add([&](bool on) { told.push_back(on); });
+    Window& window = *Display::CurrentWindow();
+    auto tapF11 = [] {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_F11;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        Engine::RunFrame();
+        key.type = SDL_KEYUP;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        Engine::RunFrame();
+    };
+    tapF11();
+    EXPECT_TRUE(platform.IsFullScreen());
+    EXPECT_TRUE(window.IsFullScreen());
+    tapF11();
+    EXPECT_FALSE(platform.IsFullScreen());
+    EXPECT_FALSE(window.IsFullScreen());
+    platform.SetFullScreen(true);
+    platform.SetFullScreen(true);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true})) << "each change told once";
+    loop.Value().reset();
+    Engine::Reset();
+}
+
 TEST(WindowBackend, AWindowRunDrawsOnlyWhatChangedAndNothingWhileHidden) {
     Engine::Reset();
     Time::SetFixedStep(1.0 / 60.0);
