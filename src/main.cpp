@@ -1,6 +1,7 @@
 // songs: command line, backend choice and the frame loop.
 
 #include "app/SceneLevel.h"
+#include "common/TextLanguage.h"
 #include "bundles/Resources.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/core/AppIdentity.h"
@@ -121,6 +122,10 @@ bool Configure(const Options& options, const char* argv0) {
     if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || options.automation) Time::SetFixedStep(1.0 / 60.0);
+    if (const char* language = std::getenv("SONGS_DEMO_LANGUAGE")) {
+        if (auto chosen = TextLanguage::FromCode(language)) TextLanguage::Force(*chosen);
+        else Log::Notice("SONGS_DEMO_LANGUAGE={} is none of en, fr, ko, es, zh: the account's language stays", language);
+    }
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "songs/CatalogueTexts.h"
 #include "songs/VideoController.h"
 #include "songs/VideoFader.h"
 #include "songs/VideoSetter.h"
@@ -126,7 +127,7 @@ Toggle& AutoPlayToggle(SceneObject& parent, bool isOn) {
     mark.cornerRadius = 16;
     mark.raycastTarget = false;
     RectTransform* labelRect = nullptr;
-    Label("Label", object, 22, TextAnchor::MiddleCenter, labelRect).text = "AUTO";
+    Label("Label", object, 22, TextAnchor::MiddleCenter, labelRect).text = CatalogueTexts::Text(CatalogueTexts::AutoPlay);
     labelRect->Stretch();
     auto& toggle = object.AddComponent<Toggle>();
     toggle.graphic = &mark;
