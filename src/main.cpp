@@ -1,16 +1,18 @@
 // songs: command line, backend choice and the frame loop.
 
+#include "BuildSettings.h"
 #include "app/SceneLevel.h"
 #include "bundles/AssetbundleSettings.h"
 #include "bundles/Resources.h"
+#include "common/TextLanguage.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/core/AppIdentity.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/SceneObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
 #include "engine/platform/ChildProcess.h"
@@ -24,7 +26,6 @@
 #include "launcher/LauncherMessage.h"
 #include "net/WebRequestManager.h"
 #include "scenes/SceneRegistry.h"
-#include "BuildSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -60,6 +61,8 @@ struct Options {
     std::optional<std::string> launchAddress;
     std::vector<std::string> installed;
     long frames = -1;
+    bool fullScreen = false;
+    bool windowed = false;
 };
 
 // The folder this program was installed to or built in; empty when it cannot be told.
@@ -216,6 +219,10 @@ bool Configure(const Options& options) {
     if (options.launchMessage) DesktopBridge::SetLaunchMessage(*options.launchMessage);
     if (!options.installed.empty()) Device::SetInstalledApplications(options.installed);
     if (options.fixedStep || (options.automation && !options.wallClock)) Time::SetFixedStep(1.0 / 60.0);
+    if (const char* language = std::getenv("SONGS_DEMO_LANGUAGE")) {
+        if (auto chosen = TextLanguage::FromCode(language)) TextLanguage::Force(*chosen);
+        else Log::Notice("SONGS_DEMO_LANGUAGE={} is none of en, fr, ko, es, zh: the account's language stays", language);
+    }
     return true;
 }
 
@@ -247,6 +254,19 @@ int RunAutomation() {
     RegisterApplicationCommands(server);
     server.Serve(std::cin, std::cout);
     return 0;
+}
+
+// Full screen or a window as last chosen (F11 switches), unless this start says which; either
+// choice is remembered for the next start.
+void KeepFullScreenChoice(const Options& options, PlatformLoop& loop) {
+    static constexpr const char* key = "fullscreen";
+    Preferences& settings = Preferences::Instance();
+    if (options.fullScreen || options.windowed)
+        if (auto saved = settings.SetInt(key, options.fullScreen ? 1 : 0); !saved) Log::Notice("{}", saved.Error());
+    loop.SetFullScreen(settings.GetInt(key).value_or(0) == 1);
+    loop.FullScreenChanged().Add([](bool on) {
+        if (auto saved = Preferences::Instance().SetInt(key, on ? 1 : 0); !saved) Log::Notice("{}", saved.Error());
+    });
 }
 
 int RunLoop(const Options& options, PlatformLoop& loop) {
@@ -294,6 +314,8 @@ int main(int argc, char** argv) {
     app.add_option("--launch-message", options.launchMessage, "The launcher's message handed over at start");
     app.add_option("address", options.launchAddress, "A songs:// address carrying the launcher's message");
     app.add_option("--installed", options.installed, "Identifications of the installed family applications");
+    app.add_flag("--fullscreen", options.fullScreen, "Start full screen, and keep to it (F11 switches)");
+    app.add_flag("--windowed", options.windowed, "Start in a window, and keep to it")->excludes("--fullscreen");
     app.add_option("--frames", options.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
     try {
         app.parse(argc, argv);
@@ -335,6 +357,7 @@ int main(int argc, char** argv) {
     // a headless run keeps the null output, which keeps the same timing.
     if (backend == Backend::Window)
         if (auto audio = AudioOutput::Open(AudioOutputKind::Device); !audio) Log::Notice("{}", audio.Error());
+    KeepFullScreenChoice(options, *loop.Value());
     RegisterScenes(StartOptions{!options.noServer, !options.noWebMasterData});
     if (options.report) ReportSceneLoads();
     SceneManager::LoadScene(std::string(SceneLevelName(SceneLevel::AppManagerScene)), LoadSceneMode::Single);

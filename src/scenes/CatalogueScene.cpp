@@ -25,6 +25,7 @@
 #include "scenes/StoragePageLayout.h"
 #include "scenes/TimerLayout.h"
 #include "songs/AtlasLoader.h"
+#include "songs/CatalogueTexts.h"
 #include "songs/CustomizeToggle.h"
 #include "songs/EmbededChecker.h"
 #include "songs/FavoriteToggle.h"
@@ -37,13 +38,14 @@
 #include "songs/NewestToggle.h"
 #include "songs/PlayerCanvas.h"
 #include "songs/StoragePage.h"
-#include "songs/WatchingTimer.h"
 #include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/UnloadLoadingImage.h"
 #include "songs/VideoThumbnail.h"
 #include "songs/VisibleThumbnails.h"
+#include "songs/WatchingTimer.h"
 #include "ui/AddThisAudioToAllToggles.h"
+#include "ui/BackButtonKeyBinding.h"
 #include "ui/PopupManager.h"
 #include "ui/ShowKidsLock.h"
 
@@ -94,12 +96,12 @@ void AddHeart(SceneObject& card) {
 void AddBadge(SceneObject& card, VideoThumbnail& thumbnail) {
     RectTransform* rect = nullptr;
     SceneObject& badge = Node("New", &card, rect);
-    rect->Place({0, 0}, {8, 8}, {84, 40});
+    rect->Place({0, 0}, {8, 8}, {100, 40});
     Face(badge, badgeGreen, 20);
     RectTransform* textRect = nullptr;
     Text& text = Label("Text", badge, 26, TextAnchor::MiddleCenter, textRect);
     textRect->Stretch();
-    text.text = "NEW";
+    text.text = CatalogueTexts::Text(CatalogueTexts::NewBadge);
     text.color = Color{1, 1, 1, 1};
     badge.SetActive(false);
     thumbnail.newImage = &badge;
@@ -140,6 +142,8 @@ SceneObject& Row(SceneObject& canvas) {
     SceneNodes::ScrollArea row = SceneNodes::ScrollingWindow("Scroll View", canvas, "Content", SceneNodes::ScrollAxis::Horizontal);
     row.viewRect.Place({0, 0.5f}, {0, 20}, {RectTransform::referenceWidth, pictureHeight + titleHeight + 2 * rowPadding});
     row.viewRect.pivot = {0, 0.5f};
+    row.scroll.keyStep = cardWidth + cardSpacing;  // an arrow key moves the row by one card
+    row.scroll.wheelStep = cardWidth + cardSpacing;
     auto& layout = row.content.AddComponent<HorizontalLayoutGroup>();
     layout.padding = RectOffset{rowPadding, rowPadding, 0, 0};
     layout.spacing = cardSpacing;
@@ -326,6 +330,31 @@ SceneObject& HashtagScroller(SceneObject& menu, Vector2 position, Vector2 size) 
     return strip.view;
 }
 
+// Where the row would be, after a search that found nothing: a big lens over an empty card, and
+// a line saying so. It takes no taps.
+SceneObject& NoSearchResult(SceneObject& menu) {
+    RectTransform* rect = nullptr;
+    SceneObject& empty = Node("NoResult", &menu, rect);
+    rect->Place({0.5f, 0.5f}, {0, 20}, {900, 320});
+    RectTransform* cardRect = nullptr;
+    SceneObject& card = Node("Card", &empty, cardRect);
+    cardRect->Place({0.5f, 0}, {0, 20}, {220, 160});
+    auto& face = card.AddComponent<Image>();
+    face.color = Color{1, 1, 1, 0.6f};
+    face.cornerRadius = 24;
+    face.raycastTarget = false;
+    RectTransform* lensRect = nullptr;
+    SceneObject& lens = Node("Picture", &card, lensRect);
+    lensRect->Stretch();
+    AddMagnifier(lens, 180);
+    RectTransform* textRect = nullptr;
+    Text& text = Label("Text", empty, 40, TextAnchor::MiddleCenter, textRect);
+    textRect->Place({0.5f, 1}, {0, 0}, {900, 80});
+    text.text = CatalogueTexts::Text(CatalogueTexts::NoResult);
+    empty.SetActive(false);
+    return empty;
+}
+
 void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory) {
     // The song menu: its own canvas, so the search menu can take its place.
     RectTransform* songRect = nullptr;
@@ -361,16 +390,27 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
 
     SceneObject& filters = Strip("Filters", songMenu, {1, 0}, {-(menuButton + 40), menuTop + 8}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
     Toggle* toggle = nullptr;
-    RoundToggle("MostViewed", filters, filterFace, "\u2605", menuButton * 0.8f, toggle).AddComponent<MostViewedToggle>();
-    RoundToggle("Newest", filters, filterFace, "\u273F", menuButton * 0.8f, toggle).AddComponent<NewestToggle>();
+    // Each filter's picture has a short caption hanging below it.
+    auto caption = [](SceneObject& filter, const std::string& text) -> Text& {
+        RectTransform* captionRect = nullptr;
+        Text& label = Label("Title", filter, 22, TextAnchor::MiddleCenter, captionRect);
+        captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 1.4f, 30});
+        captionRect->pivot = {0.5f, 0};
+        label.text = text;
+        return label;
+    };
+    SceneObject& mostViewed = RoundToggle("MostViewed", filters, filterFace, "\u2605", menuButton * 0.8f, toggle);
+    caption(mostViewed, CatalogueTexts::Text(CatalogueTexts::MostViewed));
+    mostViewed.AddComponent<MostViewedToggle>();
+    SceneObject& newest = RoundToggle("Newest", filters, filterFace, "\u273F", menuButton * 0.8f, toggle);
+    caption(newest, CatalogueTexts::Text(CatalogueTexts::Newest));
+    newest.AddComponent<NewestToggle>();
     SceneObject& customize = RoundToggle("Customize", filters, filterFace, "\u266A", menuButton * 0.8f, toggle);
-    RectTransform* captionRect = nullptr;
-    Text& caption = Label("Title", customize, 22, TextAnchor::MiddleCenter, captionRect);
-    captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 1.4f, 30});
-    captionRect->pivot = {0.5f, 0};  // hangs below the picture
-    caption.Object().SetAsFirstSibling();  // the first text: the filter writes the group's label there
+    caption(customize, "").Object().SetAsFirstSibling();  // the first text: the filter writes the group's label there
     customize.AddComponent<CustomizeToggle>();
-    auto& favorites = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle).AddComponent<FavoriteToggle>();
+    SceneObject& hearts = RoundToggle("Favorites", filters, filterFace, "\u2665", menuButton * 0.8f, toggle);
+    caption(hearts, CatalogueTexts::Text(CatalogueTexts::Favorites));
+    auto& favorites = hearts.AddComponent<FavoriteToggle>();
     favorites.numberOfSongs = 20;
     favorites.emptyHint = &FavoritesHint(songMenu);
     WeakRef<ThumbnailFactory> row = &factory;
@@ -432,21 +472,31 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     RectTransform* typedRect = nullptr;
     Text& typed = Label("Text", fieldObject, 40, TextAnchor::MiddleLeft, typedRect);
     typedRect->Stretch(30, 0, menuButton, 0);
+    RectTransform* hintRect = nullptr;
+    Text& hint = Label("Hint", fieldObject, 40, TextAnchor::MiddleLeft, hintRect);
+    hintRect->Stretch(30, 0, menuButton, 0);
+    hint.text = CatalogueTexts::Text(CatalogueTexts::SearchHint);
+    hint.color = Color{ink.r, ink.g, ink.b, 0.45f};
     fieldObject.SetActive(false);
-    fieldObject.AddComponent<InputField>().textComponent = &typed;
+    auto& field = fieldObject.AddComponent<InputField>();
+    field.textComponent = &typed;
+    field.placeholder = &hint;
     RectTransform* goRect = nullptr;
     SceneObject& go = Node("SearchButton", &fieldObject, goRect);
     goRect->Place({1, 0.5f}, {-6, 0}, {menuButton * 0.7f, menuButton * 0.7f});
     Face(go, filterFace, menuButton * 0.35f);
     SceneNodes::WithClickSound(go.AddComponent<Button>());
     AddMagnifier(go, menuButton * 0.7f);
-    fieldObject.AddComponent<FindContents>().thumbnailFactory = &factory;
+    auto& find = fieldObject.AddComponent<FindContents>();
+    find.thumbnailFactory = &factory;
+    find.noResult = &NoSearchResult(searchMenu);
     fieldObject.SetActive(true);
     RectTransform* backRect = nullptr;
     SceneObject& back = Node("CloseSearch", &searchMenu, backRect);
     backRect->Place({0, 0}, {20, menuTop}, {menuButton, menuButton});
     Face(back, hashtagFace, menuButton / 2);
     Button& backButton = SceneNodes::WithClickSound(back.AddComponent<Button>());
+    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the search
     RectTransform* arrowRect = nullptr;
     Label("Picture", back, menuButton * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
     arrowRect->Stretch();

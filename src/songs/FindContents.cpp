@@ -23,6 +23,7 @@ void FindContents::OnStart() {
 
 void FindContents::OnEnable() {
     if (InputField* field = inputField.Get()) field->SetText("");
+    if (SceneObject* none = noResult.Get()) none->SetActive(false);
 }
 
 void FindContents::OnDestroy() {
@@ -45,6 +46,7 @@ void FindContents::OnSearch(std::string input) {
         if (!song.Name.empty() && SongNames::Lower(song.Name).find(wanted) != std::string::npos) found.push_back(song.Name);
     Log::Info("Show found contents' name. Count : {0}", found.size());
     factory->SetActiveAllThumbnails(false);
+    if (SceneObject* none = noResult.Get()) none->SetActive(found.empty());
     for (std::string_view name : found)
         for (VideoThumbnail* thumbnail : factory->Thumbnails())
             if (thumbnail->SongInfo().Name == name) {

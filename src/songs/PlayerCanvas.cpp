@@ -14,11 +14,13 @@
 #include "engine/widgets/Slider.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
+#include "songs/CatalogueTexts.h"
 #include "songs/VideoController.h"
 #include "songs/VideoFader.h"
 #include "songs/VideoSetter.h"
 #include "songs/VideoSlider.h"
 #include "songs/VideoTouch.h"
+#include "ui/BackButtonKeyBinding.h"
 #include "ui/PlayButtonSound.h"
 
 #include <string>
@@ -125,7 +127,7 @@ Toggle& AutoPlayToggle(SceneObject& parent, bool isOn) {
     mark.cornerRadius = 16;
     mark.raycastTarget = false;
     RectTransform* labelRect = nullptr;
-    Label("Label", object, 22, TextAnchor::MiddleCenter, labelRect).text = "AUTO";
+    Label("Label", object, 22, TextAnchor::MiddleCenter, labelRect).text = CatalogueTexts::Text(CatalogueTexts::AutoPlay);
     labelRect->Stretch();
     auto& toggle = object.AddComponent<Toggle>();
     toggle.graphic = &mark;
@@ -203,6 +205,8 @@ PlayerCanvas BuildPlayerCanvas(SceneObject* parent, const PlayerCanvasSettings& 
     parts.autoPlayToggle = &AutoPlayToggle(underBar, settings.autoPlayOn);
 
     Button& back = RoundButton("BackButton", aboveBar, {0, 0.5f}, {edge, 0});
+    // The back key closes the player while it is shown (VideoController::BindBackKey).
+    back.Object().AddComponent<BackButtonKeyBinding>().SetEnabled(false);
     RectTransform* arrowRect = nullptr;
     Label("Arrow", back.Object(), 56, TextAnchor::MiddleCenter, arrowRect).text = "<";
     arrowRect->Stretch();

@@ -7,6 +7,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
 #include "songs/VideoSetter.h"
+#include "ui/BackButtonKeyBinding.h"
 
 #include <fmt/format.h>
 
@@ -34,6 +35,11 @@ void VideoController::OnStart() { ClickPlayButton(); }
 void VideoController::OnBackButton() {
     if (!player) return;
     if (auto* setter = player->GetComponent<VideoSetter>()) setter->SwitchVideo(false, true);
+}
+
+void VideoController::BindBackKey(bool shown) {
+    if (Button* back = backButton.Get())
+        if (auto* key = back->Object().GetComponent<BackButtonKeyBinding>()) key->SetEnabled(shown);
 }
 
 bool VideoController::IsUiOn() const { return animator && animator->GetBool("isOn"); }

@@ -44,6 +44,8 @@ public:
     void ShowTotalTime();
     void SetTitle(const std::string& title);
     void Reset() { totalTime = 0; }
+    // The back key presses the back button while the player is shown, and leaves it alone otherwise.
+    void BindBackKey(bool shown);
 
     // Whole minutes and seconds, each at least two digits: 65.9 s is "01:05", 100 min "100:00".
     static std::string ConvertToTimeText(double time);

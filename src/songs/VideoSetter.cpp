@@ -104,6 +104,7 @@ void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {
     if (mainMenuCanvs) mainMenuCanvs->SetEnabled(!isOn);
     if (SceneObject* covered = coveredWhilePlaying.Get(); covered && covered->IsActiveSelf() == isOn) covered->SetActive(!isOn);
     if (animateUI && controller) controller->AnimateUI(isOn);
+    if (controller) controller->BindBackKey(isOn);
     if (VideoPlayer* player = videoPlayer.Get()) {
         if (isOn) {
             player->Play();

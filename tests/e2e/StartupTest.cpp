@@ -1,5 +1,6 @@
 #include "SongsProcess.h"
 
+#include "engine/storage/Preferences.h"
 #include "support/SmallDisk.h"
 #include "support/TempFolder.h"
 
@@ -59,6 +60,35 @@ TEST(StartupTest, StartReachesTheIntroUnderAutomation) {
             for (const auto& component : (*object)["components"]) states[component["kind"].get<std::string>()] = component;
     EXPECT_EQ(states["AssetBundleManagerInitializer"].value("IsInitialized", true), false);
     EXPECT_EQ(states["MasterDataLoader"].value("IsLoaded", true), false);
+}
+
+// F11 switches full screen and the next start keeps to it; --fullscreen and --windowed choose for
+// this start and the next ones.
+TEST(StartupTest, TheFullScreenChoiceIsRememberedAcrossStarts) {
+    SongsProcess process;
+    auto remembered = [&]() -> std::optional<int> {
+        auto settings = Preferences::OpenFile(process.DataDir() / Preferences::FileName);
+        if (!settings) return std::nullopt;
+        return settings.Value()->GetInt("fullscreen");
+    };
+    auto start = [&](std::vector<std::string> extra, std::vector<std::string> commands) {
+        std::vector<std::string> args = Headless(process);
+        args.insert(args.end(), extra.begin(), extra.end());
+        commands.push_back(R"({"cmd":"quit"})");
+        const auto result = process.Run(args, commands);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        for (const auto& answer : result.answers) EXPECT_EQ(answer["ok"], true) << answer.dump();
+    };
+    start({}, {R"({"cmd":"key","key":"F11"})"});
+    EXPECT_EQ(remembered(), 1);
+    start({}, {R"({"cmd":"frames","count":2})"});
+    EXPECT_EQ(remembered(), 1) << "a start without a choice keeps the last one";
+    start({}, {R"({"cmd":"key","key":"F11"})"});
+    EXPECT_EQ(remembered(), 0) << "F11 again: back to a window";
+    start({"--fullscreen"}, {});
+    EXPECT_EQ(remembered(), 1);
+    start({"--windowed"}, {R"({"cmd":"frames","count":2})"});
+    EXPECT_EQ(remembered(), 0);
 }
 
 TEST(StartupTest, MalformedLinesAnswerErrorsAndTheSessionGoesOn) {

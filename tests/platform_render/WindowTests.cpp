@@ -159,8 +159,35 @@ TEST(EventPump, MapsPointerToReferenceCoordinatesAndKeys) {
                                         {SDLK_RETURN, Key::Return}, {SDLK_KP_ENTER, Key::Return},
                                         {SDLK_LEFT, Key::Left},     {SDLK_a, Key::A},
                                         {SDLK_z, Key::Z},           {SDLK_7, Key::Digit7},
-                                        {SDLK_F5, Key::Unknown}};
+                                        {SDLK_F11, Key::F11},       {SDLK_F5, Key::Unknown}};
     for (auto [code, key] : keys) EXPECT_EQ(EventPump::TranslateKey(code), key) << code;
+}
+
+TEST(EventPump, TheWheelGivesNotchesAtThePointerWhicheverWayTheDesktopTurnsIt) {
+    const auto square = ReferenceToScreen::ForScreen(1000, 1000);
+    auto wheel = [&](float x, float y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.x = static_cast<Sint32>(x);
+        e.wheel.y = static_cast<Sint32>(y);
+        e.wheel.direction = direction;
+        e.wheel.mouseX = 500;
+        e.wheel.mouseY = 500;
+        return EventPump::Translate(e, square);
+    };
+    auto down = wheel(0, -1, SDL_MOUSEWHEEL_NORMAL);
+    ASSERT_TRUE(down.has_value());
+    EXPECT_EQ(down->kind, PlatformEventKind::Wheel);
+    EXPECT_NEAR(down->x, 640, 0.01);
+    EXPECT_NEAR(down->y, 360, 0.01);
+    EXPECT_EQ(down->wheelY, -1);
+    auto flipped = wheel(0.5f, -1, SDL_MOUSEWHEEL_FLIPPED);  // "natural scrolling" on a touchpad
+    ASSERT_TRUE(flipped.has_value());
+    EXPECT_EQ(flipped->wheelX, -0.5f);
+    EXPECT_EQ(flipped->wheelY, 1);
+    EXPECT_FALSE(wheel(0, 0, SDL_MOUSEWHEEL_NORMAL).has_value());
 }
 
 TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {
@@ -181,6 +208,38 @@ TEST(WindowBackend, FramesGoWithoutOpenGlWhereNoGraphicsCardIs) {
     setenv("LIBGL_ALWAYS_SOFTWARE", "0", 1);
     EXPECT_FALSE(Window::SoftwareOnlyGraphics(dri.Path()));
     unsetenv("LIBGL_ALWAYS_SOFTWARE");
+}
+
+TEST(WindowBackend, F11SwitchesTheWindowToFullScreenAndBack) {
+    Engine::Reset();
+    Time::SetFixedStep(1.0 / 60.0);
+    auto loop = PlatformLoop::Open(Backend::Window);
+    ASSERT_TRUE(loop.IsOk()) << loop.Error();
+    PlatformLoop& platform = *loop.Value();
+    std::vector<bool> told;
+    platform.FullScreenChanged().Add([&](bool on) { told.push_back(on); });
+    Window& window = *Display::CurrentWindow();
+    auto tapF11 = [] {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.sym = SDLK_F11;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        Engine::RunFrame();
+        key.type = SDL_KEYUP;
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        Engine::RunFrame();
+    };
+    tapF11();
+    EXPECT_TRUE(platform.IsFullScreen());
+    EXPECT_TRUE(window.IsFullScreen());
+    tapF11();
+    EXPECT_FALSE(platform.IsFullScreen());
+    EXPECT_FALSE(window.IsFullScreen());
+    platform.SetFullScreen(true);
+    platform.SetFullScreen(true);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true})) << "each change told once";
+    loop.Value().reset();
+    Engine::Reset();
 }
 
 TEST(WindowBackend, AWindowRunDrawsOnlyWhatChangedAndNothingWhileHidden) {

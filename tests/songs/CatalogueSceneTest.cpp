@@ -6,19 +6,24 @@
 
 #include "bundles/Resources.h"
 #include "common/GlobalStateData.h"
+#include "common/TextLanguage.h"
 #include "engine/automation/AutomationServer.h"
 #include "engine/automation/PointerActions.h"
+#include "engine/core/Input.h"
 #include "engine/media/AudioOutput.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/FontManager.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
+#include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Toggle.h"
 #include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
 #include "songs/FavoriteToggle.h"
 #include "songs/FavoritesSaver.h"
+#include "songs/CatalogueTexts.h"
+#include "songs/FindContents.h"
 #include "songs/PlayerCanvas.h"
 #include "support/ProtocolServer.h"
 #include "ui/KidLockPopup.h"
@@ -82,6 +87,81 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     EXPECT_FALSE(Player().IsPlaying());
     EXPECT_TRUE(Shown(CardPath("Hokey")) && Shown(CardPath("Twinkle"))) << "the row is back as it was";
     EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size());
+}
+
+// The desktop's habits: the back key closes the player and the search, one at a time, and the
+// arrow keys and the wheel move the row.
+TEST_F(CatalogueSceneTest, EscapeClosesThePlayerAndTheSearchAndKeysAndTheWheelMoveTheRow) {
+    ServeSong("hokey");
+    std::vector<SongRow> songs;
+    for (int i = 1; i <= 12; ++i) songs.push_back({i, "Song " + std::to_string(i), i == 1 ? "hokey" : "s" + std::to_string(i)});
+    ShownCatalogue(songs, {"hokey"});
+    auto tapKey = [](KeyCode key) {
+        Input::PressKey(key);
+        Engine::RunFrame();
+        Input::ReleaseKey(key);
+        Engine::RunFrame();
+    };
+    Click(CardPath("Song 1"));
+    ASSERT_TRUE(RunUntil([] { return Player().IsPlaying(); }));
+    tapKey(KeyCode::Escape);
+    EXPECT_FALSE(PlayerShown());
+    EXPECT_TRUE(CatalogueShown());
+    EXPECT_FALSE(Player().IsPlaying());
+
+    Click("Canvas/SongMenu/OpenSearch");
+    ASSERT_TRUE(Shown("Canvas/SearchMenu"));
+    tapKey(KeyCode::Escape);
+    EXPECT_FALSE(Shown("Canvas/SearchMenu"));
+    EXPECT_TRUE(Shown(CardPath("Song 12"))) << "the row is back";
+
+    ScrollView& row = *AutomationServer::FindByPath("Canvas/Scroll View")->GetComponent<ScrollView>();
+    tapKey(KeyCode::RightArrow);
+    EXPECT_LT(row.ContentPosition().x, -200) << "one card on";
+    tapKey(KeyCode::End);
+    EXPECT_FLOAT_EQ(row.HorizontalNormalizedPosition(), 1);
+    tapKey(KeyCode::Home);
+    EXPECT_EQ(row.HorizontalNormalizedPosition(), 0);
+    ASSERT_TRUE(PointerActions::Wheel("Canvas/Scroll View", 0, -1));
+    EXPECT_LT(row.ContentPosition().x, -200) << "the wheel turned towards the person moves the row on";
+}
+
+// The words on screen follow the interface language (a language chosen on this computer wins over
+// the account's), and a search that finds nothing says so over an empty card.
+TEST_F(CatalogueSceneTest, TextsFollowTheLanguageAndAnEmptySearchSaysSo) {
+    struct Unforce {
+        ~Unforce() { TextLanguage::Force(std::nullopt); }
+    } unforce;
+    TextLanguage::Force(TextLanguage::Korean);
+    TextLanguage::Set(TextLanguage::English);  // the account's language
+    ShownCatalogue({{1, "Twinkle", "twinkle", "2099-01-01"}, {2, "Hokey", "hokey"}});
+    auto textAt = [](const std::string& path) { return AutomationServer::FindByPath(path)->GetComponent<Text>()->text; };
+    EXPECT_EQ(textAt("Canvas/SongMenu/Filters/MostViewed/Title"), "인기");
+    EXPECT_EQ(textAt("Canvas/SongMenu/Filters/Newest/Title"), "최신");
+    EXPECT_EQ(textAt("Canvas/SongMenu/Filters/Favorites/Title"), "좋아요");
+    EXPECT_EQ(textAt("PlayerCanvas/Controls/UnderBar/AutoPlayToggle/Label"), "자동");
+    EXPECT_EQ(textAt(CardPath("Twinkle") + "/New/Text"), CatalogueTexts::BuiltIn(CatalogueTexts::NewBadge, TextLanguage::Korean));
+    for (std::int32_t language : {TextLanguage::English, TextLanguage::French, TextLanguage::Korean, TextLanguage::Spanish,
+                                  TextLanguage::ChineseSimplified})
+        for (std::string_view key : {CatalogueTexts::NewBadge, CatalogueTexts::AutoPlay, CatalogueTexts::MostViewed,
+                                     CatalogueTexts::Newest, CatalogueTexts::Favorites, CatalogueTexts::SearchHint,
+                                     CatalogueTexts::NoResult})
+            EXPECT_NE(CatalogueTexts::BuiltIn(key, language), key) << key << " in " << language;
+
+    Click("Canvas/SongMenu/OpenSearch");
+    EXPECT_EQ(textAt("Canvas/SearchMenu/SearchField/Hint"), "노래 찾기");
+    EXPECT_TRUE(AutomationServer::FindByPath("Canvas/SearchMenu/SearchField/Hint")->GetComponent<Text>()->IsEnabled());
+    EXPECT_FALSE(Shown("Canvas/SearchMenu/NoResult"));
+    auto* search = FindObjectOfType<FindContents>();
+    search->OnSearch("zebra");
+    Engine::RunFrame();
+    EXPECT_TRUE(Shown("Canvas/SearchMenu/NoResult"));
+    EXPECT_EQ(textAt("Canvas/SearchMenu/NoResult/Text"), "그런 노래가 없어요");
+    ASSERT_TRUE(PointerActions::Screenshot(Screenshots() / "Rud_Udi_Songs-no-result-ko.png").IsOk());
+    search->OnSearch("hok");
+    Engine::RunFrame();
+    EXPECT_FALSE(Shown("Canvas/SearchMenu/NoResult"));
+    EXPECT_TRUE(Shown(CardPath("Hokey")));
 }
 
 // Autoplay reads the cards on screen in row order and fetches the next one as its own tap would.

@@ -105,7 +105,7 @@ std::optional<KeyCode> KeyFromName(const std::string& name) {
         {"Space", KeyCode::Space},         {"Backspace", KeyCode::Backspace}, {"Tab", KeyCode::Tab},
         {"LeftArrow", KeyCode::LeftArrow}, {"RightArrow", KeyCode::RightArrow}, {"UpArrow", KeyCode::UpArrow},
         {"DownArrow", KeyCode::DownArrow}, {"Home", KeyCode::Home},           {"End", KeyCode::End},
-        {"Delete", KeyCode::Delete},
+        {"Delete", KeyCode::Delete},       {"F11", KeyCode::F11},
     };
     auto it = keys.find(name);
     if (it == keys.end()) return std::nullopt;
@@ -412,6 +412,15 @@ void AutomationServer::RegisterEngineCommands() {
             return read.TakeFailure();
         if (path.empty()) return Fail("missing \"path\"");
         if (auto status = PointerActions::Drag(path, dx, dy, frames); !status) return status.TakeFailure();
+        return FrameAnswer();
+    });
+    Register("wheel", [](const Json& command) -> Result<Json> {
+        std::string path;
+        float dx = 0, dy = 0;
+        if (auto read = JsonReader(command, "").Read("path", path).Read("dx", dx).Read("dy", dy).Finish(); !read)
+            return read.TakeFailure();
+        if (path.empty()) return Fail("missing \"path\"");
+        if (auto status = PointerActions::Wheel(path, dx, dy); !status) return status.TakeFailure();
         return FrameAnswer();
     });
     Register("type", [](const Json& command) -> Result<Json> {

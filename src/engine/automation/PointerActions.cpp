@@ -62,6 +62,14 @@ Status PointerActions::Drag(const std::string& path, float dx, float dy, int fra
     return {};
 }
 
+Status PointerActions::Wheel(const std::string& path, float notchesX, float notchesY) {
+    auto target = Find(path);
+    if (!target) return Fail(target.Error());
+    Input::Wheel(target.Value().x, target.Value().y, notchesX, notchesY);
+    Engine::RunFrame();
+    return {};
+}
+
 Status PointerActions::Type(const std::string& path, const std::string& text) {
     if (auto clicked = Click(path); !clicked) return clicked;
     Input::TypeText(text);

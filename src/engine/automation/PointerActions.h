@@ -19,6 +19,8 @@ public:
     static Status Click(const std::string& path);
     // Presses on the object, moves by (dx, dy) reference units over `frames` frames, releases.
     static Status Drag(const std::string& path, float dx, float dy, int frames);
+    // Turns the wheel by (notchesX, notchesY) with the pointer over the object's centre (one frame).
+    static Status Wheel(const std::string& path, float notchesX, float notchesY);
     // Clicks the object (an input field takes the focus) and types the text in one frame.
     static Status Type(const std::string& path, const std::string& text);
     // Draws the current frame and writes it as PNG.

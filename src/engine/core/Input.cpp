@@ -5,6 +5,9 @@ void Input::ReleaseKey(KeyCode key) { queue.push_back({Pending::Kind::KeyUp, key
 void Input::PointerDown(float x, float y) { queue.push_back({Pending::Kind::PointerDown, KeyCode::None, x, y, {}}); }
 void Input::PointerMove(float x, float y) { queue.push_back({Pending::Kind::PointerMove, KeyCode::None, x, y, {}}); }
 void Input::PointerUp(float x, float y) { queue.push_back({Pending::Kind::PointerUp, KeyCode::None, x, y, {}}); }
+void Input::Wheel(float x, float y, float notchesX, float notchesY) {
+    queue.push_back({Pending::Kind::Wheel, KeyCode::None, x, y, {}, notchesX, notchesY});
+}
 void Input::TypeText(const std::string& text) { queue.push_back({Pending::Kind::Text, KeyCode::None, 0, 0, text}); }
 
 void Input::Apply(const Pending& event) {
@@ -26,12 +29,16 @@ void Input::Apply(const Pending& event) {
             break;
         case Pending::Kind::PointerMove:
             break;
+        case Pending::Kind::Wheel:
+            pointer.wheelX += event.notchesX;
+            pointer.wheelY += event.notchesY;
+            break;
         case Pending::Kind::Text:
             typed += event.text;
             return;
     }
     if (event.kind == Pending::Kind::PointerDown || event.kind == Pending::Kind::PointerMove ||
-        event.kind == Pending::Kind::PointerUp) {
+        event.kind == Pending::Kind::PointerUp || event.kind == Pending::Kind::Wheel) {
         pointer.x = event.x;
         pointer.y = event.y;
     }
@@ -42,6 +49,7 @@ void Input::BeginFrame() {
     up.clear();
     pointer.wentDown = false;
     pointer.wentUp = false;
+    pointer.wheelX = pointer.wheelY = 0;
     typed.clear();
     // A pointer that goes down and up between two frames is seen as a press and a release in the
     // same frame; widgets that need a drag get the moves spread over frames by the caller.
@@ -61,5 +69,5 @@ void Input::Reset() {
 
 bool Input::IsQuiet() {
     return queue.empty() && down.empty() && up.empty() && held.empty() && typed.empty() && !pointer.held &&
-           !pointer.wentDown && !pointer.wentUp;
+           !pointer.wentDown && !pointer.wentUp && pointer.wheelX == 0 && pointer.wheelY == 0;
 }

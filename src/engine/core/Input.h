@@ -21,6 +21,7 @@ enum class KeyCode {
     Home,
     End,
     Delete,
+    F11,
 };
 
 struct PointerState {
@@ -29,6 +30,8 @@ struct PointerState {
     bool held = false;
     bool wentDown = false;
     bool wentUp = false;
+    float wheelX = 0;  // wheel notches turned this frame: positive to the right
+    float wheelY = 0;  // and away from the person (up)
 };
 
 class Input {
@@ -46,9 +49,12 @@ public:
     static void PointerDown(float x, float y);
     static void PointerMove(float x, float y);
     static void PointerUp(float x, float y);
+    // The wheel turned by (notchesX, notchesY) with the pointer at (x, y).
+    static void Wheel(float x, float y, float notchesX, float notchesY);
     static void TypeText(const std::string& text);
 
-    // Nothing queued, nothing went down or up this frame, no text typed, no key or pointer held.
+    // Nothing queued, nothing went down or up this frame, no wheel turned, no text typed, no key or
+    // pointer held.
     static bool IsQuiet();
 
     // Applies the queued events; called by the engine at the start of each frame.
@@ -57,10 +63,11 @@ public:
 
 private:
     struct Pending {
-        enum class Kind { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Text } kind;
+        enum class Kind { KeyDown, KeyUp, PointerDown, PointerMove, PointerUp, Wheel, Text } kind;
         KeyCode key = KeyCode::None;
         float x = 0, y = 0;
         std::string text;
+        float notchesX = 0, notchesY = 0;
     };
     static void Apply(const Pending& event);
 

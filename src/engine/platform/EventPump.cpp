@@ -21,6 +21,7 @@ Key EventPump::TranslateKey(int code) {
         case SDLK_RIGHT: return Key::Right;
         case SDLK_UP: return Key::Up;
         case SDLK_DOWN: return Key::Down;
+        case SDLK_F11: return Key::F11;
         default: return Key::Unknown;
     }
 }
@@ -50,6 +51,15 @@ std::optional<PlatformEvent> EventPump::Translate(const SDL_Event& event, const 
                            event.button.x, event.button.y);
         case SDL_MOUSEMOTION:
             return pointer(PlatformEventKind::PointerMove, event.motion.x, event.motion.y);
+        case SDL_MOUSEWHEEL: {
+            // A "natural scrolling" setting flips what SDL reports; the content follows the fingers either way.
+            const float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            pointer(PlatformEventKind::Wheel, event.wheel.mouseX, event.wheel.mouseY);
+            out.wheelX = event.wheel.preciseX * flip;
+            out.wheelY = event.wheel.preciseY * flip;
+            if (out.wheelX == 0 && out.wheelY == 0) return std::nullopt;
+            return out;
+        }
         case SDL_TEXTINPUT:
             out.kind = PlatformEventKind::TextInput;
             out.text = event.text.text;

@@ -30,6 +30,7 @@ std::optional<KeyCode> ToKeyCode(Key key) {
         case Key::Right: return KeyCode::RightArrow;
         case Key::Up: return KeyCode::UpArrow;
         case Key::Down: return KeyCode::DownArrow;
+        case Key::F11: return KeyCode::F11;
         default: return std::nullopt;
     }
 }
@@ -38,6 +39,7 @@ std::optional<KeyCode> ToKeyCode(Key key) {
 Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
     std::unique_ptr<PlatformLoop> loop(new PlatformLoop());
     loop->kind = backend;
+    PlatformLoop* self = loop.get();
     if (backend == Backend::Window) {
         auto window = Window::Open(WindowOptions{});
         if (!window) return Fail("cannot open a window: " + window.Error());
@@ -45,12 +47,13 @@ Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
         auto renderer = Renderer::CreateForWindow(*loop->window);
         if (!renderer) return Fail("cannot draw in the window: " + renderer.Error());
         loop->renderer = std::move(renderer.Value());
-        PlatformLoop* self = loop.get();
         loop->inputHook = Engine::AddHook(FramePhase::Input, [self] { self->PollWindow(); });
         loop->renderHook = Engine::AddHook(FramePhase::Render, [self] { self->DrawWindowFrame(); });
     } else {
         loop->renderer = Renderer::CreateOffscreen(1280, 720);
     }
+    // After the frame's input is in (the Input phase runs before it is).
+    loop->keyHook = Engine::AddHook(FramePhase::Render, [self] { self->SwitchOnKey(); });
     // A missing font is named on stderr; text then falls back to the fonts that are there.
     if (auto fonts = loop->renderer->Fonts().AddDefaultFonts(); !fonts) Log::Notice("{}", fonts.Error());
     Display::Set(loop->renderer.get(), loop->window.get());
@@ -60,6 +63,7 @@ Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
 PlatformLoop::~PlatformLoop() {
     Engine::RemoveHook(FramePhase::Input, inputHook);
     Engine::RemoveHook(FramePhase::Render, renderHook);
+    Engine::RemoveHook(FramePhase::Render, keyHook);
     Display::Set(nullptr, nullptr);
     renderer.reset();
     window.reset();
@@ -86,12 +90,29 @@ void PlatformLoop::Dispatch(const PlatformEvent& event) {
         case PlatformEventKind::PointerDown: Input::PointerDown(event.x, event.y); break;
         case PlatformEventKind::PointerMove: Input::PointerMove(event.x, event.y); break;
         case PlatformEventKind::PointerUp: Input::PointerUp(event.x, event.y); break;
+        case PlatformEventKind::Wheel: Input::Wheel(event.x, event.y, event.wheelX, event.wheelY); break;
         case PlatformEventKind::TextInput: Input::TypeText(event.text); break;
         case PlatformEventKind::Quit: Device::Quit(); break;
         case PlatformEventKind::EnterBackground: Engine::ApplicationPause().Raise(true); break;
         case PlatformEventKind::EnterForeground: Engine::ApplicationPause().Raise(false); break;
         case PlatformEventKind::Resized: break;
     }
+}
+
+void PlatformLoop::SetFullScreen(bool on) {
+    if (on == fullScreen) return;
+    if (window)
+        if (auto status = window->SetFullScreen(on); !status) {
+            Log::Notice("{}", status.Error());
+            return;
+        }
+    fullScreen = on;
+    fullScreenChanged.Raise(on);
+    Engine::RequestFrame();
+}
+
+void PlatformLoop::SwitchOnKey() {
+    if (Input::GetKeyDown(KeyCode::F11)) SetFullScreen(!fullScreen);
 }
 
 void PlatformLoop::DrawWindowFrame() {

@@ -25,6 +25,12 @@ public:
 
     Backend Kind() const { return kind; }
 
+    // Full screen at the desktop's resolution, or a window; F11 switches between them. A headless
+    // run keeps the choice without a window to show it. Changed tells every switch, F11's too.
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return fullScreen; }
+    Event<bool>& FullScreenChanged() { return fullScreenChanged; }
+
     // Ends a frame that began at `frameBegin` on the wall clock: a busy frame is followed by the
     // next one 1/60 s after it began; a window run with nothing to do waits for an event, the next
     // task timer or MaxRest, whichever comes first. Fixed-step runs do not wait at all.
@@ -38,12 +44,16 @@ private:
     void PollWindow();
     void Dispatch(const PlatformEvent& event);
     void DrawWindowFrame();
+    void SwitchOnKey();
 
     Backend kind = Backend::Headless;
     std::unique_ptr<Window> window;
     std::unique_ptr<Renderer> renderer;
     HandlerId inputHook = 0;
     HandlerId renderHook = 0;
+    HandlerId keyHook = 0;
+    bool fullScreen = false;
+    Event<bool> fullScreenChanged;
     std::uint64_t eventsSeen = 0;
     bool drawn = false;  // the window shows a picture: a quiet frame need not draw it again
     std::uint64_t shownDigest = 0;  // of the picture shown (Renderer::BeginDigest)

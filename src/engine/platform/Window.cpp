@@ -114,6 +114,15 @@ std::vector<PlatformEvent> Window::PollEvents(const ReferenceToScreen& toScreen)
     return events;
 }
 
+Status Window::SetFullScreen(bool on) {
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return Fail(fmt::format("cannot {} full screen: {}", on ? "go" : "leave", SDL_GetError()));
+    exposed = true;
+    return {};
+}
+
+bool Window::IsFullScreen() const { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
 bool Window::WaitForEvent(int timeoutMilliseconds) { return SDL_WaitEventTimeout(nullptr, timeoutMilliseconds) == 1; }
 
 bool Window::IsShown() const {

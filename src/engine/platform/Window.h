@@ -40,6 +40,9 @@ public:
     int PixelWidth() const;
     int PixelHeight() const;
     void SetSize(int width, int height);
+    // The whole screen at the desktop's resolution, or back to the window it was.
+    Status SetFullScreen(bool on);
+    bool IsFullScreen() const;
 
     // Keeps the screen awake while the application wants it (a video may play for minutes
     // without any input).

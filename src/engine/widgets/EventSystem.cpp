@@ -51,6 +51,15 @@ void EventSystem::Update() {
     if (pointer.wentDown) PointerWentDown(at);
     if (pointerDown && (pointer.held || pointer.wentUp) && !(at == lastPosition)) PointerMoved(at);
     if (pointer.wentUp && pointerDown) PointerWentUp(at);
+    if (pointer.wheelX != 0 || pointer.wheelY != 0) WheelTurned(at, {pointer.wheelX, pointer.wheelY});
+}
+
+void EventSystem::WheelTurned(Vector2 at, Vector2 notches) {
+    Graphic* target = UiTree::Raycast(at);
+    SceneObject* handler = HandlerUpwards<IScrollHandler>(target ? &target->Object() : nullptr);
+    PointerEventData event = EventAt(at);
+    event.wheel = notches;
+    Execute<IScrollHandler>(handler, [&](IScrollHandler& h) { h.OnScroll(event); });
 }
 
 void EventSystem::PointerWentDown(Vector2 at) {

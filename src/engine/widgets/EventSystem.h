@@ -3,7 +3,8 @@
 // (the last one drawn, among active objects of enabled canvases) is hit; down, up and click go
 // to the nearest object upwards from it that handles them, drags to the nearest one that handles
 // drags. A click needs the release over the same click handler and no drag taken by another
-// widget in between (dragging a scroll view over a button does not press the button).
+// widget in between (dragging a scroll view over a button does not press the button). The wheel
+// goes to the nearest scroll handler upwards from the target under the pointer.
 //
 // Scenes that show widgets carry one; when several exist (a popup scene over another scene) the
 // first enabled one works and the others wait.
@@ -48,6 +49,7 @@ private:
     void PointerWentDown(Vector2 at);
     void PointerMoved(Vector2 at);
     void PointerWentUp(Vector2 at);
+    void WheelTurned(Vector2 at, Vector2 notches);
     PointerEventData EventAt(Vector2 at) const;
 
     WeakRef<SceneObject> hit;        // raycast target at the press

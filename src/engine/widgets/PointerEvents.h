@@ -14,6 +14,7 @@ struct PointerEventData {
     Vector2 delta;          // movement since the previous event
     SceneObject* pressed = nullptr;  // the object hit when the pointer went down
     bool dragging = false;
+    Vector2 wheel;  // scroll events: notches turned, positive to the right and up
 };
 
 class IPointerDownHandler {
@@ -41,6 +42,13 @@ public:
     virtual void OnBeginDrag(const PointerEventData& /*event*/) {}
     virtual void OnDrag(const PointerEventData& event) = 0;
     virtual void OnEndDrag(const PointerEventData& /*event*/) {}
+};
+
+// Receives the mouse wheel turned over it.
+class IScrollHandler {
+public:
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(const PointerEventData& event) = 0;
 };
 
 // Told when the event system's selection moves away (the pointer went down elsewhere).

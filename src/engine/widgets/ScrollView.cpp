@@ -1,9 +1,14 @@
 #include "engine/widgets/ScrollView.h"
 
+#include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/widgets/EventSystem.h"
+#include "engine/widgets/Graphic.h"
+#include "engine/widgets/InputField.h"
 #include "engine/widgets/LayoutController.h"
 #include "engine/widgets/RectTransform.h"
+#include "engine/widgets/UiTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +98,53 @@ void ScrollView::OnDrag(const PointerEventData& event) {
 }
 
 void ScrollView::OnEndDrag(const PointerEventData&) { dragging = false; }
+
+void ScrollView::ScrollBy(Vector2 shift) {
+    RectTransform* c = content.Get();
+    if (!c || dragging) return;
+    if (!horizontal) shift.x = 0;
+    if (!vertical) shift.y = 0;
+    velocity = {};
+    c->anchoredPosition = c->anchoredPosition + shift;
+    Clamp();
+}
+
+void ScrollView::OnScroll(const PointerEventData& event) {
+    // Turning the wheel up (or right) brings back what lies before (or after): the content moves
+    // down (or left). A view that scrolls only across takes the ordinary vertical wheel for it.
+    Vector2 shift{-event.wheel.x, event.wheel.y};
+    if (horizontal && !vertical) shift = {event.wheel.y - event.wheel.x, 0};
+    ScrollBy(shift * wheelStep);
+}
+
+bool ScrollView::TakesKeys() {
+    if (keyStep <= 0 || !content.Get()) return false;
+    if (EventSystem* system = EventSystem::Current())
+        if (SceneObject* selected = system->Selected())
+            if (auto* field = selected->GetComponent<InputField>(); field && field->IsFocused()) return false;
+    const Rect view = Measure().view;
+    Graphic* top = UiTree::Raycast({view.x + view.width / 2, view.y + view.height / 2});
+    for (const SceneObject* at = top ? &top->Object() : nullptr; at; at = at->Parent())
+        if (at == &Object()) return true;
+    return false;
+}
+
+void ScrollView::ApplyKeys() {
+    const bool back = Input::GetKeyDown(horizontal ? KeyCode::LeftArrow : KeyCode::UpArrow);
+    const bool on = Input::GetKeyDown(horizontal ? KeyCode::RightArrow : KeyCode::DownArrow);
+    const bool home = Input::GetKeyDown(KeyCode::Home), end = Input::GetKeyDown(KeyCode::End);
+    if (!back && !on && !home && !end) return;
+    if (!TakesKeys()) return;
+    if (home || end) {
+        const float to = home ? 0.0f : 1.0f;
+        SetNormalizedPosition({horizontal ? to : NormalizedPosition().x, vertical ? to : NormalizedPosition().y});
+        return;
+    }
+    const float step = back ? keyStep : -keyStep;
+    ScrollBy({step, step});
+}
+
+void ScrollView::Update() { ApplyKeys(); }
 
 void ScrollView::OnDisable() {
     dragging = false;

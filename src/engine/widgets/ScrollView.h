@@ -6,6 +6,10 @@
 //
 // The viewport should carry a RectMask (clipping) and a raycast target, so a drag on an empty
 // part of it scrolls too. Positions: normalized 0 at the start (left/top), 1 at the end.
+//
+// The mouse wheel over it scrolls it (a vertical wheel scrolls a horizontal-only view along). With
+// a keyStep the arrow keys scroll it too, and Home and End jump to its ends, while it can be seen
+// (nothing covers its middle) and no input field takes the typing.
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -15,7 +19,7 @@
 
 class RectTransform;
 
-class ScrollView : public Component, public IDragHandler {
+class ScrollView : public Component, public IDragHandler, public IScrollHandler {
 public:
     WeakRef<RectTransform> content;
     WeakRef<RectTransform> viewport;  // none: its own rectangle
@@ -23,6 +27,8 @@ public:
     bool vertical = false;
     bool inertia = true;
     float decelerationRate = 0.135f;
+    float wheelStep = 120;  // reference units per wheel notch
+    float keyStep = 0;      // reference units per arrow key press; 0: the keys leave it alone
     Event<Vector2> onValueChanged;
 
     Vector2 Velocity() const { return velocity; }
@@ -40,6 +46,8 @@ public:
     void OnBeginDrag(const PointerEventData& event) override;
     void OnDrag(const PointerEventData& event) override;
     void OnEndDrag(const PointerEventData& event) override;
+    void OnScroll(const PointerEventData& event) override;
+    void Update() override;
     void LateUpdate() override;
     // Neither dragged nor gliding, and its content where the last frame left it.
     bool IsAtRest() const override;
@@ -54,6 +62,10 @@ private:
     Bounds Measure();
     // Moves the content back inside the viewport; true on an axis where it had to.
     Vector2 Clamp();
+    // Moves the content by `shift` on the axes it scrolls on, kept inside the viewport.
+    void ScrollBy(Vector2 shift);
+    bool TakesKeys();
+    void ApplyKeys();
 
     Vector2 velocity;
     Vector2 dragStartContent;
