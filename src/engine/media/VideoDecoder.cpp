@@ -307,7 +307,7 @@ Status Worker::OpenVideo() {
     avcodec_parameters_to_context(video, format->streams[videoIndex]->codecpar);
     // Also refuses a picture that grows past the limit after the first.
     video->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
-    video->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    video->thread_count = VideoDecoder::DecodingThreads();
     if (int code = avcodec_open2(video, codec, nullptr); code < 0)
         return Fail(fmt::format("cannot decode the pictures of \"{}\" ({})", clip.name, AvError(code)));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
@@ -579,6 +579,8 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     inputEnded = videoEnded = audioRead = audioFinished = endReported = false;
 }
 }  // namespace
+
+int VideoDecoder::DecodingThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 
 VideoDecoder::VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio) : mailbox(std::make_shared<Mailbox>()) {
     // FFmpeg's own lines would only repeat, less clearly, what the error event says.

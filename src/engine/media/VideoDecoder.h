@@ -38,6 +38,9 @@ public:
     // About two seconds of sound ahead of the mixer.
     static constexpr std::size_t audioStreamFrames = 96000;
 
+    // The threads FFmpeg decodes a clip's pictures with.
+    static int DecodingThreads();
+
     // Starts reading `clip`; with `audio`, its first audio track is written there.
     VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio);
     ~VideoDecoder();
