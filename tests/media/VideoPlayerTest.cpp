@@ -9,6 +9,7 @@
 #include "engine/media/AudioOutput.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
+#include "engine/media/VideoDecoder.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Renderer.h"
@@ -739,4 +740,51 @@ TEST_F(VideoPlayerTest, AClipWithoutAStatedLengthSeeksWithinItsTracks) {
         ends = 0;
         player->Stop();
     }
+}
+
+// The reference pictures (I and P) a clip shows before `seconds`, as ffprobe reads them.
+std::size_t ReferencePicturesBefore(const fs::path& file, double seconds) {
+    const std::string command = std::string(SONGS_FFPROBE) +
+                                " -v error -select_streams v -show_entries frame=pts_time,pict_type -of csv=p=0 '" +
+                                file.string() + "'";
+    std::size_t count = 0;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) continue;
+        if (std::stod(text.substr(0, comma)) < seconds && text[comma + 1] != 'B') ++count;
+    }
+    pclose(pipe);
+    return count;
+}
+
+// A seek far from the keyframe before it decodes the reference pictures up to the target and no
+// picture that nothing refers to, however close to the target it lies.
+TEST(VideoDecoderTest, ASeekDecodesOnlyThePicturesItsTargetIsDecodedFrom) {
+    TempFolder folder;
+    const fs::path clip = folder.path / "one-keyframe.mp4";
+    // One keyframe; B-pictures that no other picture refers to.
+    ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 300 -bf 3 "
+                                     "-x264-params b-pyramid=none -threads 2",
+                       clip));
+    const double target = 3.0;
+    const std::size_t references = ReferencePicturesBefore(clip, target - 0.02);
+    ASSERT_GT(references, 10u);
+    VideoDecoder decoder(WholeFile(clip), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    bool prepared = false;
+    ASSERT_TRUE(waitFor([&] { return prepared = prepared || decoder.TakePrepared().has_value(); }));
+    decoder.Seek(target, nullptr);
+    ASSERT_TRUE(waitFor([&] { return decoder.QueuedFrames() == VideoDecoder::maxQueuedFrames; }));
+    EXPECT_NEAR(decoder.PeekFrame()->Seconds(), target, 0.02);
+    // Every picture decoded at or after the target waits in the queue (nothing takes them).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(decoder.PicturesDecoded() - decoder.QueuedFrames(), references);
 }

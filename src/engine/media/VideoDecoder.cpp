@@ -35,6 +35,7 @@ struct VideoDecoder::Mailbox {
     std::optional<double> seekTo;
     std::shared_ptr<AudioStream> seekAudio;
     std::atomic<bool> stop{false};  // read without the lock by the file reader
+    std::atomic<std::size_t> picturesDecoded{0};
 };
 
 namespace {
@@ -45,8 +46,6 @@ constexpr int ioBufferBytes = 64 * 1024;
 // Compressed video read ahead while the frame queue is full, so the sound can go on being read
 // from a clip whose tracks are interleaved coarsely.
 constexpr std::size_t maxPendingPackets = 240;
-// How far before a seek's target pictures may be skipped while catching up, in seconds.
-constexpr double catchUpMargin = 0.5;
 // A clip whose pictures stop this long before its stated length is taken as truncated.
 constexpr double truncationTolerance = 0.5;
 // Larger pictures are refused: one would take hundreds of megabytes, and a screen shows no more.
@@ -124,6 +123,8 @@ private:
     Result<bool> Step();
     Status ReadPacket();
     Status DecodeVideo();
+    // The packet's picture is shown before the seek's target, so it would be dropped once decoded.
+    bool BeforeTarget(const AVPacket& compressed) const;
     Status DecodeAudio(const AVPacket* compressed);
     Status ConvertAudio(const AVFrame& decoded);
     void WriteBacklog();
@@ -449,13 +450,9 @@ void Worker::FinishAudio() {
 
 Status Worker::DecodeVideo() {
     int code = 0;
-    // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
-    // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
-    // Pictures without timestamps are counted, so none may be skipped.
-    const bool catchingUp = !untimed && seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
-    video->skip_frame = catchingUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
+        video->skip_frame = BeforeTarget(*next) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         code = avcodec_send_packet(video, next);
         if (code != AVERROR(EAGAIN)) {
             pendingVideo.pop_front();
@@ -476,7 +473,7 @@ Status Worker::DecodeVideo() {
         const double seconds = stamp != AV_NOPTS_VALUE ? SecondsOf(stamp, format->streams[videoIndex]->time_base) : nextUntimed;
         nextUntimed = seconds + info.frameDuration;
         lastPicture = std::max(lastPicture, seconds);
-        ++picturesDecoded;
+        mailbox->picturesDecoded.store(++picturesDecoded, std::memory_order_relaxed);
         if (seconds + info.frameDuration / 2 < seekTarget) {
             av_frame_unref(frame);
             continue;
@@ -492,6 +489,12 @@ Status Worker::DecodeVideo() {
     }
     if (code != AVERROR(EAGAIN)) return SkipDamaged("pictures", code, damagedVideoInARow);
     return {};
+}
+
+bool Worker::BeforeTarget(const AVPacket& compressed) const {
+    // Pictures without timestamps are counted, so none of them may be skipped.
+    if (untimed || compressed.pts == AV_NOPTS_VALUE) return false;
+    return SecondsOf(compressed.pts, format->streams[videoIndex]->time_base) + info.frameDuration / 2 < seekTarget;
 }
 
 Status Worker::DecodeAudio(const AVPacket* compressed) {
@@ -575,6 +578,7 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     lastPicture = -1;
     nextUntimed = fromStart ? 0 : seekTarget;
     picturesDecoded = 0;
+    mailbox->picturesDecoded.store(0, std::memory_order_relaxed);
     damagedVideoInARow = damagedAudioInARow = 0;
     inputEnded = videoEnded = audioRead = audioFinished = endReported = false;
 }
@@ -631,6 +635,8 @@ std::size_t VideoDecoder::QueuedFrames() {
     std::lock_guard lock(mailbox->mutex);
     return mailbox->frames.size();
 }
+
+std::size_t VideoDecoder::PicturesDecoded() const { return mailbox->picturesDecoded.load(std::memory_order_relaxed); }
 
 bool VideoDecoder::ReadToEnd() {
     std::lock_guard lock(mailbox->mutex);

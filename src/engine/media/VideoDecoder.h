@@ -57,6 +57,8 @@ public:
     std::shared_ptr<VideoFrame> PeekFrame();
     void PopFrame();
     std::size_t QueuedFrames();
+    // Pictures decoded since the open or the last seek, those dropped before a seek's target too.
+    std::size_t PicturesDecoded() const;
     // The clip was read to its end (frames may still be queued).
     bool ReadToEnd();
     // The clip was read to its end and every frame taken.
