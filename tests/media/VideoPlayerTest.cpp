@@ -788,3 +788,29 @@ TEST(VideoDecoderTest, ASeekDecodesOnlyThePicturesItsTargetIsDecodedFrom) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(decoder.PicturesDecoded() - decoder.QueuedFrames(), references);
 }
+
+// After a seek far past a keyframe the pictures go on in order through the next keyframe, where
+// decoding is handed back from the decoder that caught up: none lost, none twice.
+TEST(VideoDecoderTest, PicturesGoOnInOrderThroughTheKeyframeAfterAFarSeek) {
+    TempFolder folder;
+    const fs::path clip = folder.path / "keyframe-every-2s.mp4";
+    ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -threads 2", clip));
+    VideoDecoder decoder(WholeFile(clip), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.TakePrepared() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    decoder.Seek(1.8, nullptr);
+    std::vector<double> shown;
+    while (!decoder.Finished() && std::chrono::steady_clock::now() < deadline) {
+        if (auto next = decoder.PeekFrame()) {
+            shown.push_back(next->Seconds());
+            decoder.PopFrame();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_TRUE(decoder.Finished());
+    ASSERT_EQ(shown.size(), 55u) << "the pictures from 1.8 s to the end of the 4 s clip";
+    EXPECT_NEAR(shown.front(), 1.8, 0.02);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.04, 0.001) << "at " << shown[i];
+}

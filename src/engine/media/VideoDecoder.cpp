@@ -46,6 +46,8 @@ constexpr int ioBufferBytes = 64 * 1024;
 // Compressed video read ahead while the frame queue is full, so the sound can go on being read
 // from a clip whose tracks are interleaved coarsely.
 constexpr std::size_t maxPendingPackets = 240;
+// A seek whose target lies this far past the keyframe before it catches up with more threads.
+constexpr double catchUpFrom = 1.0;
 // A clip whose pictures stop this long before its stated length is taken as truncated.
 constexpr double truncationTolerance = 0.5;
 // Larger pictures are refused: one would take hundreds of megabytes, and a screen shows no more.
@@ -123,6 +125,13 @@ private:
     Result<bool> Step();
     Status ReadPacket();
     Status DecodeVideo();
+    // Takes every picture the decoder has ready; true at the end of its pictures.
+    Result<bool> ReceivePictures(AVCodecContext* decoding);
+    // Hands decoding back from the catching-up decoder at a keyframe past the seek's target.
+    Status EndCatchUp();
+    // Where the keyframe a seek to `seconds` decodes from lies, as the clip's index says.
+    double KeyframeBefore(double seconds) const;
+    AVCodecContext* NewPictureDecoder(int threads) const;
     // The packet's picture is shown before the seek's target, so it would be dropped once decoded.
     bool BeforeTarget(const AVPacket& compressed) const;
     Status DecodeAudio(const AVPacket* compressed);
@@ -149,6 +158,9 @@ private:
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
+    // After a seek far from the keyframe before it: a decoder with more threads, used until the
+    // next keyframe after the target, so catching up costs less wall time.
+    AVCodecContext* catchUp = nullptr;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
@@ -303,19 +315,26 @@ Status Worker::OpenVideo() {
     const AVCodec* codec = nullptr;
     videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (videoIndex < 0 || !codec) return Fail(fmt::format("video \"{}\" has no picture track it can decode", clip.name));
-    video = avcodec_alloc_context3(codec);
-    if (!video) return Fail("out of memory opening a video");
-    avcodec_parameters_to_context(video, format->streams[videoIndex]->codecpar);
-    // Also refuses a picture that grows past the limit after the first.
-    video->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
-    video->thread_count = VideoDecoder::DecodingThreads();
-    if (int code = avcodec_open2(video, codec, nullptr); code < 0)
-        return Fail(fmt::format("cannot decode the pictures of \"{}\" ({})", clip.name, AvError(code)));
+    video = NewPictureDecoder(VideoDecoder::DecodingThreads());
+    if (!video) return Fail(fmt::format("cannot decode the pictures of \"{}\"", clip.name));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
     if (video->width > maxPictureSide || video->height > maxPictureSide)
         return Fail(fmt::format("video \"{}\" is {}x{}; pictures larger than {}x{} are not played", clip.name, video->width,
                                 video->height, maxPictureSide, maxPictureSide));
     return {};
+}
+
+AVCodecContext* Worker::NewPictureDecoder(int threads) const {
+    const AVCodecParameters& parameters = *format->streams[videoIndex]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context) return nullptr;
+    avcodec_parameters_to_context(context, &parameters);
+    // Also refuses a picture that grows past the limit after the first.
+    context->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
+    context->thread_count = threads;
+    if (avcodec_open2(context, codec, nullptr) < 0) avcodec_free_context(&context);
+    return context;
 }
 
 Status Worker::OpenAudio() {
@@ -345,6 +364,7 @@ void Worker::Close() {
     av_packet_free(&packet);
     av_frame_free(&frame);
     swr_free(&resampler);
+    avcodec_free_context(&catchUp);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     CloseInput();
@@ -449,21 +469,32 @@ void Worker::FinishAudio() {
 }
 
 Status Worker::DecodeVideo() {
+    if (catchUp && !pendingVideo.empty() && (pendingVideo.front()->flags & AV_PKT_FLAG_KEY) && !BeforeTarget(*pendingVideo.front()))
+        if (Status handedBack = EndCatchUp(); !handedBack) return handedBack;
+    AVCodecContext* decoding = catchUp ? catchUp : video;
     int code = 0;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
-        video->skip_frame = BeforeTarget(*next) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        code = avcodec_send_packet(video, next);
+        decoding->skip_frame = BeforeTarget(*next) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        code = avcodec_send_packet(decoding, next);
         if (code != AVERROR(EAGAIN)) {
             pendingVideo.pop_front();
             av_packet_free(&next);
         }
     } else {
-        code = avcodec_send_packet(video, nullptr);
+        code = avcodec_send_packet(decoding, nullptr);
         if (code == AVERROR_EOF) code = 0;  // already draining
     }
     if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_EOF) return SkipDamaged("pictures", code, damagedVideoInARow);
-    while ((code = avcodec_receive_frame(video, frame)) == 0) {
+    Result<bool> received = ReceivePictures(decoding);
+    if (!received) return received.TakeFailure();
+    if (received.Value()) videoEnded = true;
+    return {};
+}
+
+Result<bool> Worker::ReceivePictures(AVCodecContext* decoding) {
+    int code = 0;
+    while ((code = avcodec_receive_frame(decoding, frame)) == 0) {
         damagedVideoInARow = 0;
         if (frame->width > maxPictureSide || frame->height > maxPictureSide)
             return Fail(fmt::format("video \"{}\" grows to {}x{}; pictures larger than {}x{} are not played", clip.name,
@@ -483,12 +514,30 @@ Status Worker::DecodeVideo() {
         av_frame_move_ref(kept, frame);
         QueueFrame(kept, seconds);
     }
-    if (code == AVERROR_EOF) {
-        videoEnded = true;
-        return {};
-    }
-    if (code != AVERROR(EAGAIN)) return SkipDamaged("pictures", code, damagedVideoInARow);
+    if (code == AVERROR_EOF) return true;
+    if (code != AVERROR(EAGAIN))
+        if (Status skipped = SkipDamaged("pictures", code, damagedVideoInARow); !skipped) return skipped.TakeFailure();
+    return false;
+}
+
+Status Worker::EndCatchUp() {
+    // Every picture before the keyframe comes out of the catching-up decoder; the playing one
+    // starts afresh from the keyframe, which refers to nothing before it.
+    avcodec_send_packet(catchUp, nullptr);
+    Result<bool> drained = ReceivePictures(catchUp);
+    avcodec_free_context(&catchUp);
+    avcodec_flush_buffers(video);
+    if (!drained) return drained.TakeFailure();
     return {};
+}
+
+double Worker::KeyframeBefore(double seconds) const {
+    AVStream& stream = *format->streams[videoIndex];
+    const auto stamp = static_cast<std::int64_t>((seconds + startOffset) / av_q2d(stream.time_base));
+    const int entry = av_index_search_timestamp(&stream, stamp, AVSEEK_FLAG_BACKWARD);
+    if (entry < 0) return seconds;
+    const AVIndexEntry* found = avformat_index_get_entry(&stream, entry);
+    return found ? SecondsOf(found->timestamp, stream.time_base) : seconds;
 }
 
 bool Worker::BeforeTarget(const AVPacket& compressed) const {
@@ -567,6 +616,10 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     bool fromStart = untimed || avformat_seek_file(format, -1, INT64_MIN, stamp, stamp, 0) < 0;
     if (fromStart && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) fromStart = false;
     avcodec_flush_buffers(video);
+    avcodec_free_context(&catchUp);
+    if (!fromStart && VideoDecoder::CatchUpThreads() > VideoDecoder::DecodingThreads() &&
+        KeyframeBefore(seekTarget) < seekTarget - catchUpFrom)
+        catchUp = NewPictureDecoder(VideoDecoder::CatchUpThreads());  // without it, the playing decoder catches up
     if (audio) {
         avcodec_flush_buffers(audio);
         swr_init(resampler);
@@ -585,6 +638,8 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
 }  // namespace
 
 int VideoDecoder::DecodingThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+
+int VideoDecoder::CatchUpThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
 
 VideoDecoder::VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio) : mailbox(std::make_shared<Mailbox>()) {
     // FFmpeg's own lines would only repeat, less clearly, what the error event says.

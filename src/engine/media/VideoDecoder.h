@@ -40,6 +40,8 @@ public:
 
     // The threads FFmpeg decodes a clip's pictures with.
     static int DecodingThreads();
+    // ... and after a seek far past a keyframe, until the next keyframe after its target.
+    static int CatchUpThreads();
 
     // Starts reading `clip`; with `audio`, its first audio track is written there.
     VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio);
