@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
-    const std::string threads = std::to_string(VideoDecoder::DecodingThreads());
+    const std::string threads = std::to_string(VideoDecoder::DecodingThreads(1920, 1080, 30));
     std::vector<Contender> contenders{
         {"engine player, window", threads, {self, "--play", clip.string(), "--window"}},
         {"engine player, offscreen", threads, {self, "--play", clip.string()}, false},

@@ -491,6 +491,17 @@ TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {
     ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); })) << "a stopped player plays again after preparing";
 }
 
+// A small clip keeps up on one thread: each frame thread would hold pictures of its own in flight
+// and hold back the first picture.
+TEST_F(VideoPlayerTest, ASmallClipIsDecodedOnTheDecodersOwnThreadAlone) {
+    const int before = ThreadsOfThisProcess();
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntilNewFrame(-1));
+    Engine::RunFrames(10);
+    EXPECT_LE(ThreadsOfThisProcess() - before, 2) << "the decoder's thread, and the mixer's if it was not running yet";
+}
+
 TEST_F(VideoPlayerTest, DestroyingThePlayerOrItsPartnersMidDecodeIsClean) {
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
     player->Play();

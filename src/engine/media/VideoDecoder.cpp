@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -161,6 +162,7 @@ private:
     // After a seek far from the keyframe before it: a decoder with more threads, used until the
     // next keyframe after the target, so catching up costs less wall time.
     AVCodecContext* catchUp = nullptr;
+    int playingThreads = 1;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
@@ -315,7 +317,10 @@ Status Worker::OpenVideo() {
     const AVCodec* codec = nullptr;
     videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (videoIndex < 0 || !codec) return Fail(fmt::format("video \"{}\" has no picture track it can decode", clip.name));
-    video = NewPictureDecoder(VideoDecoder::DecodingThreads());
+    const AVCodecParameters& parameters = *format->streams[videoIndex]->codecpar;
+    const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
+    playingThreads = VideoDecoder::DecodingThreads(parameters.width, parameters.height, rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30);
+    video = NewPictureDecoder(playingThreads);
     if (!video) return Fail(fmt::format("cannot decode the pictures of \"{}\"", clip.name));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
     if (video->width > maxPictureSide || video->height > maxPictureSide)
@@ -617,7 +622,7 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     if (fromStart && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) fromStart = false;
     avcodec_flush_buffers(video);
     avcodec_free_context(&catchUp);
-    if (!fromStart && VideoDecoder::CatchUpThreads() > VideoDecoder::DecodingThreads() &&
+    if (!fromStart && VideoDecoder::CatchUpThreads() > playingThreads &&
         KeyframeBefore(seekTarget) < seekTarget - catchUpFrom)
         catchUp = NewPictureDecoder(VideoDecoder::CatchUpThreads());  // without it, the playing decoder catches up
     if (audio) {
@@ -637,7 +642,15 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
 }
 }  // namespace
 
-int VideoDecoder::DecodingThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+int VideoDecoder::DecodingThreads(int width, int height, double framesPerSecond) {
+    // Each frame thread holds pictures of its own in flight (about 7 MB at 1080p) and delays the
+    // first picture, so a clip gets what keeps it real-time with room to spare: one thread for each
+    // half of a 1080p30 stream's pixels a second, at most four or the cores.
+    constexpr double fullHd = 1920.0 * 1080.0 * 30.0;
+    const double load = static_cast<double>(width) * height * std::max(framesPerSecond, 1.0) / fullHd;
+    const auto wanted = static_cast<unsigned>(std::ceil(load * 2));
+    return static_cast<int>(std::clamp(wanted, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+}
 
 int VideoDecoder::CatchUpThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
 

@@ -38,8 +38,8 @@ public:
     // About two seconds of sound ahead of the mixer.
     static constexpr std::size_t audioStreamFrames = 96000;
 
-    // The threads FFmpeg decodes a clip's pictures with.
-    static int DecodingThreads();
+    // The threads FFmpeg decodes the pictures of a clip of that size and rate with.
+    static int DecodingThreads(int width, int height, double framesPerSecond);
     // ... and after a seek far past a keyframe, until the next keyframe after its target.
     static int CatchUpThreads();
 
