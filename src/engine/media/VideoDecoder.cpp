@@ -319,7 +319,8 @@ Status Worker::OpenVideo() {
     if (videoIndex < 0 || !codec) return Fail(fmt::format("video \"{}\" has no picture track it can decode", clip.name));
     const AVCodecParameters& parameters = *format->streams[videoIndex]->codecpar;
     const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
-    playingThreads = VideoDecoder::DecodingThreads(parameters.width, parameters.height, rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30);
+    const double framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30;
+    playingThreads = VideoDecoder::DecodingThreads(parameters.width, parameters.height, framesPerSecond);
     video = NewPictureDecoder(playingThreads);
     if (!video) return Fail(fmt::format("cannot decode the pictures of \"{}\"", clip.name));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
@@ -474,7 +475,9 @@ void Worker::FinishAudio() {
 }
 
 Status Worker::DecodeVideo() {
-    if (catchUp && !pendingVideo.empty() && (pendingVideo.front()->flags & AV_PKT_FLAG_KEY) && !BeforeTarget(*pendingVideo.front()))
+    // The first keyframe at or past the target: the playing decoder takes over from there.
+    const AVPacket* upcoming = pendingVideo.empty() ? nullptr : pendingVideo.front();
+    if (catchUp && upcoming && (upcoming->flags & AV_PKT_FLAG_KEY) && !BeforeTarget(*upcoming))
         if (Status handedBack = EndCatchUp(); !handedBack) return handedBack;
     AVCodecContext* decoding = catchUp ? catchUp : video;
     int code = 0;
