@@ -8,8 +8,11 @@
 // Every run writes fresh bundles into a new folder under TMPDIR and removes it at the end. Each
 // round measures, in turn: our first opening with the file dropped from the page cache, xxhsum
 // likewise, then both again with the file in the page cache; later openings are timed after the
-// first round, and one more first opening is spread over 60 Hz frames as the running application
-// does it. Medians over the rounds are printed with the ratio to the peer.
+// first round, and one more first opening is stepped once per 60 Hz frame as the running
+// application does it. xxhsum is a process timed from spawn to exit, so ours is too: this program
+// started again to open the file once (its own start counts as xxhsum's does); the same opening
+// as a call in this process is printed beside it. Medians over the rounds are printed with the
+// ratio to the peer.
 //
 // Usage: bundle_open_bench [--rounds N] [--later N] [MiB ...]   (defaults: 5, 50, 2 200)
 #include "engine/assets/BundleWriter.h"
@@ -111,8 +114,8 @@ double OpenOnce(const fs::path& file, const std::string& hash) {
     return MillisecondsSince(start);
 }
 
-// The first opening as the running application spreads it: one step per 60 Hz frame. Gives the
-// frames it took and the wall time.
+// The first opening as the running application steps it: one step per 60 Hz frame, the check
+// reading on its own thread meanwhile. Gives the frames it took and the wall time.
 std::pair<int, double> OpenFrameDriven(const fs::path& file, const std::string& hash) {
     const auto start = Clock::now();
     const auto frame = std::chrono::nanoseconds(1'000'000'000 / 60);
@@ -121,6 +124,33 @@ std::pair<int, double> OpenFrameDriven(const fs::path& file, const std::string& 
     for (auto tick = start + frame; !opening->Step(); tick += frame, ++frames) std::this_thread::sleep_until(tick);
     if (!opening->GetBundle()) Die(opening->Error());
     return {frames, MillisecondsSince(start)};
+}
+
+// Spawn to exit of `args`, its output sent to `output`; negative when it failed.
+double SpawnedMs(std::vector<std::string> args, const fs::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double elapsed = MillisecondsSince(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+}
+
+// Our first opening in a process of its own, as a new run of the application has it.
+double OpenInOwnProcess(const fs::path& file, const std::string& hash, const fs::path& output) {
+    const double ms = SpawnedMs({fs::canonical("/proc/self/exe").string(), "--open", file.string(), hash}, output);
+    if (ms < 0) Die("the opening in a process of its own failed for " + file.string());
+    return ms;
 }
 
 // `xxhsum -H2 file`, started with an argument vector; its digest must be the bundle's hash.
@@ -149,6 +179,7 @@ double XxhsumOnce(const fs::path& file, const std::string& hash, const fs::path&
 
 struct Figures {
     std::vector<double> ourCold, peerCold, ourWarm, peerWarm, later;
+    std::vector<double> ourColdProcess, ourWarmProcess;  // in a process of their own, as xxhsum
     std::pair<int, double> frameDriven;
     bool dropped = true;
 };
@@ -164,6 +195,9 @@ Figures Measure(const fs::path& file, const std::string& hash, const fs::path& o
         StoredBundleOpening::ForgetVerified();
         figures.ourWarm.push_back(OpenOnce(file, hash));
         figures.peerWarm.push_back(XxhsumOnce(file, hash, output));
+        figures.dropped = DropFromPageCache(file) && figures.dropped;
+        figures.ourColdProcess.push_back(OpenInOwnProcess(file, hash, output));
+        figures.ourWarmProcess.push_back(OpenInOwnProcess(file, hash, output));
         if (round == 0)
             for (int i = 0; i < later; ++i) figures.later.push_back(OpenOnce(file, hash));
     }
@@ -180,8 +214,10 @@ void Report(std::size_t mib, std::uintmax_t bytes, const Figures& f) {
                     ours, mb / ours * 1e3, peer, mb / peer * 1e3, ours / peer);
     };
     std::printf("bundle of a %zu MiB video (%ju bytes), medians of %zu rounds:\n", mib, bytes, f.ourCold.size());
-    line(f.dropped ? "first open, from the disk:" : "first open (cache kept!):", Median(f.ourCold), Median(f.peerCold));
-    line("first open, page cache:", Median(f.ourWarm), Median(f.peerWarm));
+    line(f.dropped ? "first open, from the disk:" : "first open (cache kept!):", Median(f.ourColdProcess), Median(f.peerCold));
+    line("first open, page cache:", Median(f.ourWarmProcess), Median(f.peerWarm));
+    std::printf("  %-28s %9.2f ms from the disk, %9.2f ms from the page cache (no process start)\n",
+                "the same, a call in-process:", Median(f.ourCold), Median(f.ourWarm));
     std::printf("  %-28s %9.2f ms over %d frames at 60 Hz (from the disk)\n", "first open, frame-driven:",
                 f.frameDriven.second, f.frameDriven.first);
     const double later = Median(f.later);
@@ -191,6 +227,10 @@ void Report(std::size_t mib, std::uintmax_t bytes, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--open") {
+        OpenOnce(argv[2], argv[3]);
+        return 0;
+    }
     int rounds = 5, later = 50;
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {

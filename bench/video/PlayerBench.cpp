@@ -5,12 +5,14 @@
 //   - tap to first picture: a catalogue whose newest song is stored (a 3-minute 1920x1080 30 fps
 //     H.264/AAC clip in its bundle, about 180 MB, made once beside the program) and was stored in
 //     an earlier run, so its first opening reads the whole bundle through its hash. The tap goes
-//     through the event system at the card's centre; the clock runs from the frame that applies
-//     the release to the end of the frame that drew the song's first picture. Frames run at 60 Hz
+//     through the event system at the card's centre in the first frame the card can be pressed; the
+//     clock runs from the frame that built the cards (and started the bundle's check and opening in
+//     the background) to the end of the frame that drew the song's first picture. Frames run at 60 Hz
 //     on the wall clock and draw into a 1280x720 offscreen screen, as a window run does. Each
 //     round measures it with the bundle dropped from the page cache ("from disk") and in it.
-//     Peers in the same round: `xxhsum -H2` of the bundle and `ffmpeg` decoding the clip's first
-//     picture, each a process timed from spawn to exit, and the two together (the same work).
+//     Peers in the same round: `xxhsum -H2` of the bundle and `ffmpeg -threads 1` decoding the
+//     clip's first picture, each a process timed from spawn to exit, and the two together (the same
+//     work).
 //   - the frame while the song plays over a catalogue of --songs songs (the catalogue hidden
 //     under the player) against the frame of the same player with the catalogue switched off
 //     altogether: what the hidden catalogue adds to the player's own conversion and drawing.
@@ -188,6 +190,7 @@ fs::path WriteDatabase(const fs::path& folder, int songs) {
 
 struct Scene {
     std::unique_ptr<Renderer> renderer;
+    Clock::time_point loadStarted;  // the frame that built the cards and started the stored song's load
     VideoPlayer* player = nullptr;
     VideoImage* picture = nullptr;
     Canvas* playerCanvas = nullptr;
@@ -239,6 +242,7 @@ bool BuildScene(Scene& scene, const fs::path& data, const std::string& hash, con
     appManager.SetEnabled(false);  // no login: the scene alone
 
     CatalogueScene::Build();
+    scene.loadStarted = Clock::now();
     PacedFrame();  // the factory builds the cards; a stored song's card starts loading its bundle
     FindObjectOfType<ThumbnailFactory>()->SetActiveAllThumbnails(true);
     const auto limit = Clock::now() + std::chrono::seconds(20);
@@ -252,9 +256,10 @@ bool BuildScene(Scene& scene, const fs::path& data, const std::string& hash, con
 
 bool PictureOnScreen(const Scene& scene) { return scene.playerCanvas->IsEnabled() && scene.picture->Conversions() > 0; }
 
-// Taps the stored song's card; the time from the frame that applies the release to the end of the
-// frame that drew its first picture, or negative when it never came.
-double TapToFirstPicture(Scene& scene) {
+// Taps the stored song's card; the time from the frame that applies the release (or, with
+// `fromLoadStart`, from the frame that started the bundle's check and opening, so all of it counts)
+// to the end of the frame that drew its first picture, or negative when it never came.
+double TapToFirstPicture(Scene& scene, bool fromLoadStart = false) {
     auto card = PointerActions::Find(CardPath());
     if (!card) {
         std::fprintf(stderr, "%s\n", card.Error().c_str());
@@ -268,7 +273,7 @@ double TapToFirstPicture(Scene& scene) {
     while (Clock::now() < limit) {
         const auto begin = Clock::now();
         Engine::RunFrame();
-        if (PictureOnScreen(scene)) return Ms(Clock::now() - tapped);
+        if (PictureOnScreen(scene)) return Ms(Clock::now() - (fromLoadStart ? scene.loadStarted : tapped));
         std::this_thread::sleep_until(begin + frameTime);
     }
     return -1;
@@ -313,7 +318,7 @@ int TapChild(const fs::path& data, const std::string& hash, const fs::path& data
     Scene scene;
     if (!BuildScene(scene, data, hash, database)) return 1;
     if (!atOnce && !WaitUntilLoaded()) return 1;
-    const double ms = TapToFirstPicture(scene);
+    const double ms = TapToFirstPicture(scene, atOnce);
     if (ms < 0) return 1;
     std::printf("%.1f\n", ms);
     return 0;
@@ -386,7 +391,8 @@ int main(int argc, char** argv) {
         return line.find(stored->hash) == std::string::npos ? -1.0 : ms;
     };
     auto firstPicture = [&] {
-        return Run({"ffmpeg", "-v", "error", "-i", stored->clip.string(), "-frames:v", "1", "-f", "null", "-"});
+        // One decoding thread: frame threading holds back the first picture until several are under way.
+        return Run({"ffmpeg", "-v", "error", "-threads", "1", "-i", stored->clip.string(), "-frames:v", "1", "-f", "null", "-"});
     };
     // ffmpeg's own start-up (loading its libraries, registering codecs): one tiny picture.
     auto ffmpegStartUp = [&] {
@@ -417,12 +423,13 @@ int main(int argc, char** argv) {
         }
         loaded.push_back(ours(small, "tap-loaded"));
     }
-    fmt::print("tap on a stored song to its first picture ({:.0f} MiB bundle, 3 min 1920x1080 30 fps, its first opening "
-               "in the run), medians of {} rounds:\n",
+    fmt::print("start of the stored song's load (its check and opening), the tap in the first frame its card can be "
+               "pressed, to its first picture ({:.0f} MiB bundle, 3 min 1920x1080 30 fps, its first opening in the run), "
+               "medians of {} rounds:\n",
                mib, rounds);
     for (const Side* side : {&disk, &cached}) {
         const double us = Median(side->ours), peer = Median(side->both);
-        fmt::print("  {:9}  ours {:6.1f} ms (goal <= 150)  peers: xxhsum -H2 {:6.1f} ms, ffmpeg first picture {:6.1f} ms "
+        fmt::print("  {:9}  ours {:6.1f} ms (goal <= 150)  peers: xxhsum -H2 {:6.1f} ms, ffmpeg -threads 1 first picture {:6.1f} ms "
                    "less its start-up {:5.1f} ms; check and first picture {:6.1f} ms; ours/peers {:4.2f}\n",
                    side == &disk ? "from disk" : "in cache", us, Median(side->xxhsum), Median(side->ffmpeg),
                    Median(side->startUp), peer, us / peer);

@@ -9,6 +9,7 @@
 #include "engine/media/AudioOutput.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
+#include "engine/media/VideoDecoder.h"
 #include "engine/media/VideoPlayer.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Renderer.h"
@@ -490,6 +491,17 @@ TEST_F(VideoPlayerTest, StopEndsTheDecodingThreadsAndGoesBackToTheStart) {
     ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); })) << "a stopped player plays again after preparing";
 }
 
+// A small clip keeps up on one thread: each frame thread would hold pictures of its own in flight
+// and hold back the first picture.
+TEST_F(VideoPlayerTest, ASmallClipIsDecodedOnTheDecodersOwnThreadAlone) {
+    const int before = ThreadsOfThisProcess();
+    ASSERT_TRUE(Prepare(WholeFile(ClipFile("silent.mp4"))));
+    player->Play();
+    ASSERT_TRUE(RunUntilNewFrame(-1));
+    Engine::RunFrames(10);
+    EXPECT_LE(ThreadsOfThisProcess() - before, 2) << "the decoder's thread, and the mixer's if it was not running yet";
+}
+
 TEST_F(VideoPlayerTest, DestroyingThePlayerOrItsPartnersMidDecodeIsClean) {
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("sound.mp4"))));
     player->Play();
@@ -739,4 +751,77 @@ TEST_F(VideoPlayerTest, AClipWithoutAStatedLengthSeeksWithinItsTracks) {
         ends = 0;
         player->Stop();
     }
+}
+
+// The reference pictures (I and P) a clip shows before `seconds`, as ffprobe reads them.
+std::size_t ReferencePicturesBefore(const fs::path& file, double seconds) {
+    const std::string command = std::string(SONGS_FFPROBE) +
+                                " -v error -select_streams v -show_entries frame=pts_time,pict_type -of csv=p=0 '" +
+                                file.string() + "'";
+    std::size_t count = 0;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        const std::size_t comma = text.find(',');
+        if (comma == std::string::npos) continue;
+        if (std::stod(text.substr(0, comma)) < seconds && text[comma + 1] != 'B') ++count;
+    }
+    pclose(pipe);
+    return count;
+}
+
+// A seek far from the keyframe before it decodes the reference pictures up to the target and no
+// picture that nothing refers to, however close to the target it lies.
+TEST(VideoDecoderTest, ASeekDecodesOnlyThePicturesItsTargetIsDecodedFrom) {
+    TempFolder folder;
+    const fs::path clip = folder.path / "one-keyframe.mp4";
+    // One keyframe; B-pictures that no other picture refers to.
+    ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 300 -bf 3 "
+                                     "-x264-params b-pyramid=none -threads 2",
+                       clip));
+    const double target = 3.0;
+    const std::size_t references = ReferencePicturesBefore(clip, target - 0.02);
+    ASSERT_GT(references, 10u);
+    VideoDecoder decoder(WholeFile(clip), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    bool prepared = false;
+    ASSERT_TRUE(waitFor([&] { return prepared = prepared || decoder.TakePrepared().has_value(); }));
+    decoder.Seek(target, nullptr);
+    ASSERT_TRUE(waitFor([&] { return decoder.QueuedFrames() == VideoDecoder::maxQueuedFrames; }));
+    EXPECT_NEAR(decoder.PeekFrame()->Seconds(), target, 0.02);
+    // Every picture decoded at or after the target waits in the queue (nothing takes them).
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(decoder.PicturesDecoded() - decoder.QueuedFrames(), references);
+}
+
+// After a seek far past a keyframe the pictures go on in order through the next keyframe, where
+// decoding is handed back from the decoder that caught up: none lost, none twice.
+TEST(VideoDecoderTest, PicturesGoOnInOrderThroughTheKeyframeAfterAFarSeek) {
+    TempFolder folder;
+    const fs::path clip = folder.path / "keyframe-every-2s.mp4";
+    ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -threads 2", clip));
+    VideoDecoder decoder(WholeFile(clip), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.TakePrepared() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    decoder.Seek(1.8, nullptr);
+    std::vector<double> shown;
+    while (!decoder.Finished() && std::chrono::steady_clock::now() < deadline) {
+        if (auto next = decoder.PeekFrame()) {
+            shown.push_back(next->Seconds());
+            decoder.PopFrame();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_TRUE(decoder.Finished());
+    ASSERT_EQ(shown.size(), 55u) << "the pictures from 1.8 s to the end of the 4 s clip";
+    EXPECT_NEAR(shown.front(), 1.8, 0.02);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.04, 0.001) << "at " << shown[i];
 }

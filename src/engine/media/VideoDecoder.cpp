@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -35,6 +36,7 @@ struct VideoDecoder::Mailbox {
     std::optional<double> seekTo;
     std::shared_ptr<AudioStream> seekAudio;
     std::atomic<bool> stop{false};  // read without the lock by the file reader
+    std::atomic<std::size_t> picturesDecoded{0};
 };
 
 namespace {
@@ -45,8 +47,8 @@ constexpr int ioBufferBytes = 64 * 1024;
 // Compressed video read ahead while the frame queue is full, so the sound can go on being read
 // from a clip whose tracks are interleaved coarsely.
 constexpr std::size_t maxPendingPackets = 240;
-// How far before a seek's target pictures may be skipped while catching up, in seconds.
-constexpr double catchUpMargin = 0.5;
+// A seek whose target lies this far past the keyframe before it catches up with more threads.
+constexpr double catchUpFrom = 1.0;
 // A clip whose pictures stop this long before its stated length is taken as truncated.
 constexpr double truncationTolerance = 0.5;
 // Larger pictures are refused: one would take hundreds of megabytes, and a screen shows no more.
@@ -124,6 +126,15 @@ private:
     Result<bool> Step();
     Status ReadPacket();
     Status DecodeVideo();
+    // Takes every picture the decoder has ready; true at the end of its pictures.
+    Result<bool> ReceivePictures(AVCodecContext* decoding);
+    // Hands decoding back from the catching-up decoder at a keyframe past the seek's target.
+    Status EndCatchUp();
+    // Where the keyframe a seek to `seconds` decodes from lies, as the clip's index says.
+    double KeyframeBefore(double seconds) const;
+    AVCodecContext* NewPictureDecoder(int threads) const;
+    // The packet's picture is shown before the seek's target, so it would be dropped once decoded.
+    bool BeforeTarget(const AVPacket& compressed) const;
     Status DecodeAudio(const AVPacket* compressed);
     Status ConvertAudio(const AVFrame& decoded);
     void WriteBacklog();
@@ -148,6 +159,10 @@ private:
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
     AVCodecContext* video = nullptr;
+    // After a seek far from the keyframe before it: a decoder with more threads, used until the
+    // next keyframe after the target, so catching up costs less wall time.
+    AVCodecContext* catchUp = nullptr;
+    int playingThreads = 1;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
@@ -302,19 +317,30 @@ Status Worker::OpenVideo() {
     const AVCodec* codec = nullptr;
     videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (videoIndex < 0 || !codec) return Fail(fmt::format("video \"{}\" has no picture track it can decode", clip.name));
-    video = avcodec_alloc_context3(codec);
-    if (!video) return Fail("out of memory opening a video");
-    avcodec_parameters_to_context(video, format->streams[videoIndex]->codecpar);
-    // Also refuses a picture that grows past the limit after the first.
-    video->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
-    video->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    if (int code = avcodec_open2(video, codec, nullptr); code < 0)
-        return Fail(fmt::format("cannot decode the pictures of \"{}\" ({})", clip.name, AvError(code)));
+    const AVCodecParameters& parameters = *format->streams[videoIndex]->codecpar;
+    const AVRational rate = av_guess_frame_rate(format, format->streams[videoIndex], nullptr);
+    const double framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 30;
+    playingThreads = VideoDecoder::DecodingThreads(parameters.width, parameters.height, framesPerSecond);
+    video = NewPictureDecoder(playingThreads);
+    if (!video) return Fail(fmt::format("cannot decode the pictures of \"{}\"", clip.name));
     if (video->width <= 0 || video->height <= 0) return Fail(fmt::format("video \"{}\" has no picture size", clip.name));
     if (video->width > maxPictureSide || video->height > maxPictureSide)
         return Fail(fmt::format("video \"{}\" is {}x{}; pictures larger than {}x{} are not played", clip.name, video->width,
                                 video->height, maxPictureSide, maxPictureSide));
     return {};
+}
+
+AVCodecContext* Worker::NewPictureDecoder(int threads) const {
+    const AVCodecParameters& parameters = *format->streams[videoIndex]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context) return nullptr;
+    avcodec_parameters_to_context(context, &parameters);
+    // Also refuses a picture that grows past the limit after the first.
+    context->max_pixels = static_cast<std::int64_t>(maxPictureSide) * maxPictureSide;
+    context->thread_count = threads;
+    if (avcodec_open2(context, codec, nullptr) < 0) avcodec_free_context(&context);
+    return context;
 }
 
 Status Worker::OpenAudio() {
@@ -344,6 +370,7 @@ void Worker::Close() {
     av_packet_free(&packet);
     av_frame_free(&frame);
     swr_free(&resampler);
+    avcodec_free_context(&catchUp);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
     CloseInput();
@@ -448,25 +475,34 @@ void Worker::FinishAudio() {
 }
 
 Status Worker::DecodeVideo() {
+    // The first keyframe at or past the target: the playing decoder takes over from there.
+    const AVPacket* upcoming = pendingVideo.empty() ? nullptr : pendingVideo.front();
+    if (catchUp && upcoming && (upcoming->flags & AV_PKT_FLAG_KEY) && !BeforeTarget(*upcoming))
+        if (Status handedBack = EndCatchUp(); !handedBack) return handedBack;
+    AVCodecContext* decoding = catchUp ? catchUp : video;
     int code = 0;
-    // Catching up after a seek, pictures no other picture is decoded from are skipped: they would
-    // be dropped anyway. The margin covers the decoder's delay, so none near the target is lost.
-    // Pictures without timestamps are counted, so none may be skipped.
-    const bool catchingUp = !untimed && seekTarget > catchUpMargin && lastPicture < seekTarget - catchUpMargin;
-    video->skip_frame = catchingUp ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     if (!pendingVideo.empty()) {
         AVPacket* next = pendingVideo.front();
-        code = avcodec_send_packet(video, next);
+        decoding->skip_frame = BeforeTarget(*next) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        code = avcodec_send_packet(decoding, next);
         if (code != AVERROR(EAGAIN)) {
             pendingVideo.pop_front();
             av_packet_free(&next);
         }
     } else {
-        code = avcodec_send_packet(video, nullptr);
+        code = avcodec_send_packet(decoding, nullptr);
         if (code == AVERROR_EOF) code = 0;  // already draining
     }
     if (code < 0 && code != AVERROR(EAGAIN) && code != AVERROR_EOF) return SkipDamaged("pictures", code, damagedVideoInARow);
-    while ((code = avcodec_receive_frame(video, frame)) == 0) {
+    Result<bool> received = ReceivePictures(decoding);
+    if (!received) return received.TakeFailure();
+    if (received.Value()) videoEnded = true;
+    return {};
+}
+
+Result<bool> Worker::ReceivePictures(AVCodecContext* decoding) {
+    int code = 0;
+    while ((code = avcodec_receive_frame(decoding, frame)) == 0) {
         damagedVideoInARow = 0;
         if (frame->width > maxPictureSide || frame->height > maxPictureSide)
             return Fail(fmt::format("video \"{}\" grows to {}x{}; pictures larger than {}x{} are not played", clip.name,
@@ -476,7 +512,7 @@ Status Worker::DecodeVideo() {
         const double seconds = stamp != AV_NOPTS_VALUE ? SecondsOf(stamp, format->streams[videoIndex]->time_base) : nextUntimed;
         nextUntimed = seconds + info.frameDuration;
         lastPicture = std::max(lastPicture, seconds);
-        ++picturesDecoded;
+        mailbox->picturesDecoded.store(++picturesDecoded, std::memory_order_relaxed);
         if (seconds + info.frameDuration / 2 < seekTarget) {
             av_frame_unref(frame);
             continue;
@@ -486,12 +522,36 @@ Status Worker::DecodeVideo() {
         av_frame_move_ref(kept, frame);
         QueueFrame(kept, seconds);
     }
-    if (code == AVERROR_EOF) {
-        videoEnded = true;
-        return {};
-    }
-    if (code != AVERROR(EAGAIN)) return SkipDamaged("pictures", code, damagedVideoInARow);
+    if (code == AVERROR_EOF) return true;
+    if (code != AVERROR(EAGAIN))
+        if (Status skipped = SkipDamaged("pictures", code, damagedVideoInARow); !skipped) return skipped.TakeFailure();
+    return false;
+}
+
+Status Worker::EndCatchUp() {
+    // Every picture before the keyframe comes out of the catching-up decoder; the playing one
+    // starts afresh from the keyframe, which refers to nothing before it.
+    avcodec_send_packet(catchUp, nullptr);
+    Result<bool> drained = ReceivePictures(catchUp);
+    avcodec_free_context(&catchUp);
+    avcodec_flush_buffers(video);
+    if (!drained) return drained.TakeFailure();
     return {};
+}
+
+double Worker::KeyframeBefore(double seconds) const {
+    AVStream& stream = *format->streams[videoIndex];
+    const auto stamp = static_cast<std::int64_t>((seconds + startOffset) / av_q2d(stream.time_base));
+    const int entry = av_index_search_timestamp(&stream, stamp, AVSEEK_FLAG_BACKWARD);
+    if (entry < 0) return seconds;
+    const AVIndexEntry* found = avformat_index_get_entry(&stream, entry);
+    return found ? SecondsOf(found->timestamp, stream.time_base) : seconds;
+}
+
+bool Worker::BeforeTarget(const AVPacket& compressed) const {
+    // Pictures without timestamps are counted, so none of them may be skipped.
+    if (untimed || compressed.pts == AV_NOPTS_VALUE) return false;
+    return SecondsOf(compressed.pts, format->streams[videoIndex]->time_base) + info.frameDuration / 2 < seekTarget;
 }
 
 Status Worker::DecodeAudio(const AVPacket* compressed) {
@@ -564,6 +624,10 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     bool fromStart = untimed || avformat_seek_file(format, -1, INT64_MIN, stamp, stamp, 0) < 0;
     if (fromStart && av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE) < 0) fromStart = false;
     avcodec_flush_buffers(video);
+    avcodec_free_context(&catchUp);
+    if (!fromStart && VideoDecoder::CatchUpThreads() > playingThreads &&
+        KeyframeBefore(seekTarget) < seekTarget - catchUpFrom)
+        catchUp = NewPictureDecoder(VideoDecoder::CatchUpThreads());  // without it, the playing decoder catches up
     if (audio) {
         avcodec_flush_buffers(audio);
         swr_init(resampler);
@@ -575,10 +639,23 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     lastPicture = -1;
     nextUntimed = fromStart ? 0 : seekTarget;
     picturesDecoded = 0;
+    mailbox->picturesDecoded.store(0, std::memory_order_relaxed);
     damagedVideoInARow = damagedAudioInARow = 0;
     inputEnded = videoEnded = audioRead = audioFinished = endReported = false;
 }
 }  // namespace
+
+int VideoDecoder::DecodingThreads(int width, int height, double framesPerSecond) {
+    // Each frame thread holds pictures of its own in flight (about 7 MB at 1080p) and delays the
+    // first picture, so a clip gets what keeps it real-time with room to spare: one thread for each
+    // half of a 1080p30 stream's pixels a second, at most four or the cores.
+    constexpr double fullHd = 1920.0 * 1080.0 * 30.0;
+    const double load = static_cast<double>(width) * height * std::max(framesPerSecond, 1.0) / fullHd;
+    const auto wanted = static_cast<unsigned>(std::ceil(load * 2));
+    return static_cast<int>(std::clamp(wanted, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+}
+
+int VideoDecoder::CatchUpThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u)); }
 
 VideoDecoder::VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio) : mailbox(std::make_shared<Mailbox>()) {
     // FFmpeg's own lines would only repeat, less clearly, what the error event says.
@@ -629,6 +706,8 @@ std::size_t VideoDecoder::QueuedFrames() {
     std::lock_guard lock(mailbox->mutex);
     return mailbox->frames.size();
 }
+
+std::size_t VideoDecoder::PicturesDecoded() const { return mailbox->picturesDecoded.load(std::memory_order_relaxed); }
 
 bool VideoDecoder::ReadToEnd() {
     std::lock_guard lock(mailbox->mutex);

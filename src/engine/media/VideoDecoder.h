@@ -38,6 +38,11 @@ public:
     // About two seconds of sound ahead of the mixer.
     static constexpr std::size_t audioStreamFrames = 96000;
 
+    // The threads FFmpeg decodes the pictures of a clip of that size and rate with.
+    static int DecodingThreads(int width, int height, double framesPerSecond);
+    // ... and after a seek far past a keyframe, until the next keyframe after its target.
+    static int CatchUpThreads();
+
     // Starts reading `clip`; with `audio`, its first audio track is written there.
     VideoDecoder(VideoClip clip, std::shared_ptr<AudioStream> audio);
     ~VideoDecoder();
@@ -54,6 +59,8 @@ public:
     std::shared_ptr<VideoFrame> PeekFrame();
     void PopFrame();
     std::size_t QueuedFrames();
+    // Pictures decoded since the open or the last seek, those dropped before a seek's target too.
+    std::size_t PicturesDecoded() const;
     // The clip was read to its end (frames may still be queued).
     bool ReadToEnd();
     // The clip was read to its end and every frame taken.
