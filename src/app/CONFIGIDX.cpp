@@ -4,7 +4,7 @@
 #include <utility>
 
 namespace {
-constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 8> names{{
+constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 10> names{{
     {CONFIGIDX::DEVICE_UNIQUE_IDENTIFIER, "DEVICE_UNIQUE_IDENTIFIER"},
     {CONFIGIDX::SERVER_PHASE, "SERVER_PHASE"},
     {CONFIGIDX::LOGIN_ACCID, "LOGIN_ACCID"},
@@ -13,6 +13,8 @@ constexpr std::array<std::pair<CONFIGIDX, std::string_view>, 8> names{{
     {CONFIGIDX::URLSCHEME_MESSAGE, "URLSCHEME_MESSAGE"},
     {CONFIGIDX::CHECK_EMAIL, "CHECK_EMAIL"},
     {CONFIGIDX::SESSIONEXPDATE, "SESSIONEXPDATE"},
+    {CONFIGIDX::LAST_PHASE, "LAST_PHASE"},
+    {CONFIGIDX::PENDING_FAVORITES, "PENDING_FAVORITES"},
 }};
 }  // namespace
 

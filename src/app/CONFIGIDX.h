@@ -16,6 +16,8 @@ enum class CONFIGIDX : std::int32_t {
     URLSCHEME_MESSAGE = 6,
     CHECK_EMAIL = 7,
     SESSIONEXPDATE = 8,
+    LAST_PHASE = 9,         // the phase of the last start-up with the network
+    PENDING_FAVORITES = 10, // hearts given with no network, to be sent at the next login
 };
 
 // The member's name; a value without a member gives its decimal digits.

@@ -4,11 +4,14 @@
 #include "app/AppManager.h"
 #include "app/CONFIGIDX.h"
 #include "app/ConfigPlayerPrefs.h"
+#include "app/OfflineStart.h"
 #include "app/SessionExpiry.h"
 #include "bundles/AssetbundleManager.h"
 #include "common/CommonExtension.h"
 #include "common/ErrCode.h"
 #include "common/GlobalStateData.h"
+#include "common/OfflineMode.h"
+#include "common/TextLanguage.h"
 #include "engine/core/Camera.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
@@ -80,6 +83,7 @@ void CommonAppManager::OnCreate() {
     SceneObject::DontDestroyOnLoad(Object());
     loginFinish = false;
     Device::SetScreenSleepDisabled(true);
+    OfflineStart::Install();
     CreateLongLivedManagers();
 
     auto& transport = Object().AddComponent<WebRequestManager>();
@@ -122,7 +126,9 @@ void CommonAppManager::OnStart() {
     GlobalStateData::loginID.clear();
     GlobalStateData::session.clear();
     TakeLauncherMessage();
-    if (useWebServer)
+    if (OfflineMode::active)
+        StartTask(OfflineLogin());
+    else if (useWebServer)
         BeginStartupLogin();
     else
         StartTask(EmbeddedLogin());
@@ -194,6 +200,7 @@ void CommonAppManager::VerSionCheck(const std::string& errCode, const std::strin
         return;
     }
     if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
+    OfflineStart::RememberOnlineStart(phase);
     if (!AssetbundleManager::IsReady())
         AssetbundleManager::Initialize();
     else
@@ -237,6 +244,7 @@ void CommonAppManager::LoginEnd(const std::string& errCode, const std::string& s
 }
 
 void CommonAppManager::OnAccountInfo(const AccountInfoGetAck& answer) {
+    OfflineStart::RememberLanguage(answer.account.sysLang);
     WebServerManager::Instance().ProfileList(
         [this, currProf = answer.account.currProf](const ProfileListAck& profiles) { OnProfileList(currProf, profiles); });
 }
@@ -390,6 +398,32 @@ Task CommonAppManager::EmbeddedLogin() {
     GlobalStateData::session = Device::UniqueIdentifier();
     co_await NextFrame();
     LoginFinish();
+}
+
+// The device is the account and the last run's language its language; nothing is asked of the
+// server. The bundle manager opens the kept manifest and the master data its local file.
+Task CommonAppManager::OfflineLogin() {
+    co_await NextFrame();
+    const std::string phase = OfflineStart::LastPhase();
+    if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
+    OfflineStart::RestoreLanguage();
+    if (!AssetbundleManager::IsReady())
+        AssetbundleManager::Initialize();
+    else
+        UpdateMasterDataAgain();
+    Account account;
+    account.currProf = "NewProfile";
+    account.sysLang = TextLanguage::Current();
+    Profile profile;
+    profile.profName = "NewProfile";
+    GlobalStateData::account = account;
+    GlobalStateData::currentProfile = profile;
+    loginFinish = true;
+    OfflineStart::StartWatching(Device::Reachability());
+    for (;;) {
+        co_await Seconds(1);
+        OfflineStart::WatchReachability(Device::Reachability());
+    }
 }
 
 void CommonAppManager::InitAssetbundleSetting() {

@@ -1,7 +1,9 @@
 #include "scenes/CatalogueScene.h"
 
+#include "app/OfflineStart.h"
 #include "bundles/Resources.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
@@ -217,6 +219,21 @@ Button& AddParentsButtons(SceneObject& canvas) {
     ParentsButton("ParentsButton", canvas, rowPadding, ParentsLabel()).Object().AddComponent<ShowKidsLock>();
     return ParentsButton("StorageButton", canvas, rowPadding + parentsButtonSize.x + 20,
                          StoragePage::LocalizedText(StoragePage::ButtonKey));
+}
+
+std::string RetryText() {
+    return CommonExtension::LocalizedOr("OFFLINE_RETRY", {"Try the network", "다시 연결", "Réessayer", "Reintentar", "重新连接"});
+}
+
+// A run without the network says so and offers the way back to the normal start-up: a pill on the
+// far side from the grown-ups' buttons.
+void AddOfflineRetryButton(SceneObject& canvas) {
+    if (!OfflineMode::active) return;
+    SceneNodes::Pill made = SceneNodes::PillButton("OfflineRetryButton", canvas, SceneNodes::blue, 28, 12, {0, 1},
+                                                   {rowPadding + 130, -30}, {260, parentsButtonSize.y});
+    made.label.text = RetryText();
+    made.label.color = SceneNodes::white;
+    SceneNodes::WithClickSound(made.button).onClick.Add([] { OfflineStart::End(); });
 }
 
 // Every toggle of the scene (hearts, hashtags, filters, the hashtag switch, the player's) sounds
@@ -521,6 +538,7 @@ void Build() {
     AddFavouritesPopups(canvas);
     Button& storageButton = AddParentsButtons(canvas);
     StoragePageLayout::Build(storageButton, factory, player);
+    AddOfflineRetryButton(canvas);
     AddToggleSound();
 }
 
