@@ -35,9 +35,10 @@ void CommonIntroManager::OnCreate() {
 void CommonIntroManager::OnStart() {
     SetFill(0);
     if (!OfflineMode::active && Device::Reachability() == NetworkReachability::NotReachable) {
-        MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), [] {
+        const std::function<void()> restart = [] {
             if (AppManager::_instance) AppManager::_instance->ReStartApplication();
-        });
+        };
+        MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), Action(restart));
         return;
     }
     StartTask(GoToNextSceneWhenEverythingIsLoaded(nullptr));

@@ -6,6 +6,7 @@
 #include "app/OfflineStart.h"
 #include "bundles/AssetbundleManager.h"
 #include "bundles/AssetbundleSettings.h"
+#include "bundles/Resources.h"
 #include "common/ApplicationRestart.h"
 #include "common/OfflineMode.h"
 #include "engine/platform/Device.h"
@@ -30,6 +31,12 @@ protected:
         ShellFixture::SetUp();
         before = DataPaths::DataFolder();
         ASSERT_TRUE(DataPaths::SetDataFolder(folder.path).IsOk());
+        // Where the bundle manifest of this platform (13: the desktop's code) is named.
+        fs::create_directories(folder / "resources");
+        std::ofstream(folder / "resources" / "AssetbundleSettings.json")
+            << R"({"masterDataDownloadUri": "http://127.0.0.1:9/md", "settingsInfos": [{"TargetPlatform": )"
+            << 13 << R"(, "DownloadUri": "http://127.0.0.1:9/b", "ManifestName": "Linux"}]})";
+        Resources::SetBuiltInFolder(folder / "resources");
         Preferences::CloseInstance();
         ApplicationRestart::requested.Add(&restarts, &Counter::Count);
     }
@@ -37,6 +44,7 @@ protected:
         ApplicationRestart::requested.Remove(&restarts, &Counter::Count);
         OfflineMode::active = false;
         Preferences::CloseInstance();
+        Resources::SetBuiltInFolder({});
         (void)DataPaths::SetDataFolder(before);
         ShellFixture::TearDown();
     }

@@ -212,7 +212,13 @@ TEST_F(FavoritesSaverTest, ChangesMadeWithoutTheNetworkAreSentAfterTheNextList) 
     EXPECT_EQ(PostCount(), 0u);
     OfflineMode::active = false;
 
-    Restart();
+    // The next start's store (the settings store is the same).
+    const auto nextStart = [this] {
+        SceneObject::Destroy(&saver->Object());
+        Engine::RunFrame();
+    };
+    nextStart();
+    filter->numberOfSongs = 5;  // the limit still holds; here it leaves room
     Answer({200, ListAnswer(R"("favorites":[7,8])")});
     MakeSaver();
     ASSERT_TRUE(RunUntil([this] { return PostCount() == 3 && saver->RequestsRunning() == 0; })) << PostCount();
@@ -220,7 +226,8 @@ TEST_F(FavoritesSaverTest, ChangesMadeWithoutTheNetworkAreSentAfterTheNextList) 
     EXPECT_EQ(PostedBody(2), nlohmann::json::parse(R"({"msgType":1705,"session":"tok-1","songsMid":8})"));
     EXPECT_TRUE(PendingFavorites::Load().empty());
 
-    Restart();
+    nextStart();
+    postsBefore = Posts().size();
     SaverWithList({200, ListAnswer(R"("favorites":[5,7])")});
     EXPECT_EQ(PostCount(), 1u) << "sent once";
 }
