@@ -181,6 +181,9 @@ void CommonAppManager::ReceiveMessage(const std::string& msg) {
 }
 
 void CommonAppManager::BeginStartupLogin() {
+    // Without a network the intro's box says so; a request could only fail and put a second box
+    // over it.
+    if (Device::Reachability() == NetworkReachability::NotReachable) return;
     WebServerManager& server = WebServerManager::Instance();
     server.versionCheckEnd.Add(this, &CommonAppManager::VerSionCheck);
     server.VersionCheck();

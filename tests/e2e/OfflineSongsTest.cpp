@@ -62,7 +62,9 @@ protected:
         Ok({{"cmd", "device"}, {"reachability", reachability}});
     }
 
+    // After a first failure the rest of the walk is not tried: its errors would only repeat it.
     Json Ok(const Json& command) {
+        if (HasFailure()) return Json{{"ok", false}};
         Json answer = app->Send(command);
         EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " -> " << answer.dump().substr(0, 2000) << "\n"
                                                    << app->StandardError().substr(0, 4000);
@@ -73,15 +75,20 @@ protected:
         if (!path.empty()) command["path"] = path;
         return Ok(command)["state"];
     }
-    void WaitActive(const std::string& path) { Ok({{"cmd", "waitActive"}, {"path", path}, {"limit", 6000}}); }
+    void WaitActive(const std::string& path) { Ok({{"cmd", "waitActive"}, {"path", path}, {"limit", 600}}); }
     void Click(const std::string& path) { Ok({{"cmd", "click"}, {"path", path}}); }
     void Shoot(const std::string& name) { Ok({{"cmd", "screenshot"}, {"file", Screenshot(name).string()}}); }
 
+    // The start-up's steps wait on the wall clock (the server answers in real time), the frames
+    // after them count.
     void ReachCatalogue() {
+        WaitFor("", "AppManager", "loginFinish", true);
+        WaitFor("", "MasterDataLoader", "IsLoaded", true);
+        WaitFor("IntroCanvas/Loading/LoadingBar", "Image", "fillAmount", 1.0);
         WaitActive("IntroCanvas/TaptoStart");
         Click("IntroCanvas/TaptoStart");
-        Ok({{"cmd", "waitScene"}, {"name", "Rud_Udi_Songs"}, {"limit", 6000}});
-        WaitActive(Card(firstSong));
+        Ok({{"cmd", "waitScene"}, {"name", "Rud_Udi_Songs"}, {"limit", 600}});
+        WaitFor(Card(firstSong), "VideoThumbnail", "fileName", "wheels_bus");
     }
 
     std::set<std::string> ShownSongs() {
@@ -96,7 +103,6 @@ protected:
         StartApp("local");
         ReachCatalogue();
         for (const std::string& title : {firstSong, secondSong}) {
-            WaitActive(Card(title));
             Click(Card(title));
             WaitFor(Card(title), "VideoThumbnail", "fill", 0);
         }
@@ -107,8 +113,8 @@ protected:
     void OpenOfflineCatalogue(const std::string& language) {
         server.reset();
         StartApp("none");
-        WaitActive(savedSongsButton);
         WaitFor("MessagePopup", "MessageBoxPopup", "offersSavedSongs", true);
+        WaitActive(savedSongsButton);
         Shoot("offline-box-" + language + ".png");
         Click(savedSongsButton);
         ReachCatalogue();
