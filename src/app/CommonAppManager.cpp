@@ -84,6 +84,8 @@ void CommonAppManager::OnCreate() {
     loginFinish = false;
     Device::SetScreenSleepDisabled(true);
     OfflineStart::Install();
+    // Until the account answers, the boxes of the start speak the language of the last account.
+    OfflineStart::RestoreLanguage();
     CreateLongLivedManagers();
 
     auto& transport = Object().AddComponent<WebRequestManager>();
@@ -154,6 +156,7 @@ void CommonAppManager::OnDestroy() {
 void CommonAppManager::Describe(nlohmann::ordered_json& out) const {
     out["loginFinish"] = loginFinish;
     out["firstRun"] = firstRun;
+    out["offline"] = OfflineMode::active;
     out["language"] = LocalizedTextManager::Language();
 }
 
@@ -409,7 +412,6 @@ Task CommonAppManager::OfflineLogin() {
     co_await NextFrame();
     const std::string phase = OfflineStart::LastPhase();
     if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
-    OfflineStart::RestoreLanguage();
     if (!AssetbundleManager::IsReady())
         AssetbundleManager::Initialize();
     else

@@ -1,7 +1,8 @@
 // The real binary with no network: a start-up with the server, two songs stored; then the server
 // is gone and the device reports no network, the failure box offers the stored songs, the
 // catalogue shows exactly those two, one plays, and a heart given there reaches the server at the
-// next start with the network. The boxes and the offline catalogue are photographed in English
+// next start with the network; the retry button and the network's return lead back to the normal
+// start-up. The boxes and the offline catalogue are photographed in English
 // and in Korean (build folder, "screenshots").
 #include "DevServerProcess.h"
 #include "SongsProcess.h"
@@ -80,13 +81,15 @@ protected:
     void Shoot(const std::string& name) { Ok({{"cmd", "screenshot"}, {"file", Screenshot(name).string()}}); }
 
     // The start-up's steps wait on the wall clock (the server answers in real time), the frames
-    // after them count.
-    void ReachCatalogue() {
+    // after them count. Only the first intro of a process waits for the tap to start.
+    void ReachCatalogue(bool firstIntro = true) {
         WaitFor("", "AppManager", "loginFinish", true);
         WaitFor("", "MasterDataLoader", "IsLoaded", true);
-        WaitFor("IntroCanvas/Loading/LoadingBar", "Image", "fillAmount", 1.0);
-        WaitActive("IntroCanvas/TaptoStart");
-        Click("IntroCanvas/TaptoStart");
+        if (firstIntro) {
+            WaitFor("IntroCanvas/Loading/LoadingBar", "Image", "fillAmount", 1.0);
+            WaitActive("IntroCanvas/TaptoStart");
+            Click("IntroCanvas/TaptoStart");
+        }
         Ok({{"cmd", "waitScene"}, {"name", "Rud_Udi_Songs"}, {"limit", 600}});
         WaitFor(Card(firstSong), "VideoThumbnail", "fileName", "wheels_bus");
     }
@@ -141,7 +144,11 @@ TEST_F(OfflineSongsTest, StoredSongsPlayWithoutTheNetworkAndAHeartGivenThenReach
     Click(Card(firstSong));
     WaitFor(video, "VideoPlayer", "clip", "wheels_bus");
     WaitFor(video, "VideoPlayer", "isPlaying", true);
-    Ok({{"cmd", "key"}, {"key", "Escape"}});
+    Ok({{"cmd", "frames"}, {"count", 150}});  // past the fade-in, which takes no taps
+    Click("PlayerCanvas/VideoTouch");
+    Ok({{"cmd", "frames"}, {"count", 30}});
+    Click("PlayerCanvas/Controls/AboveTap/BackButton");
+    WaitFor("PlayerCanvas/Video", "VideoPlayer", "isPlaying", false);
     WaitActive(Card(secondSong) + "/Heart");
     Click(Card(secondSong) + "/Heart");
     Ok({{"cmd", "frames"}, {"count", 2}});
@@ -172,6 +179,20 @@ TEST_F(OfflineSongsTest, StoredSongsPlayWithoutTheNetworkAndAHeartGivenThenReach
     EXPECT_EQ(app->Quit(), 0);
     OpenOfflineCatalogue("ko");
     EXPECT_EQ(ShownSongs(), (std::set<std::string>{"wheels_bus", "five_ducks"}));
+    WaitFor("", "AppManager", "offline", true);
+
+    // The way back, asked for and by the network's return: each time the normal start-up runs
+    // (the server is still gone, so its box offers the stored songs again).
+    Click("Canvas/OfflineRetryButton");
+    WaitFor("", "AppManager", "offline", false);
+    WaitFor("MessagePopup", "MessageBoxPopup", "offersSavedSongs", true);
+    WaitActive(savedSongsButton);
+    Click(savedSongsButton);
+    ReachCatalogue(false);
+    WaitFor("", "AppManager", "offline", true);
+    Ok({{"cmd", "device"}, {"reachability", "local"}});
+    WaitFor("", "AppManager", "offline", false);
+    WaitFor("MessagePopup", "MessageBoxPopup", "offersSavedSongs", true);
     EXPECT_EQ(app->Quit(), 0);
 }
 }  // namespace
