@@ -16,6 +16,8 @@ enum class CONFIGIDX : std::int32_t {
     URLSCHEME_MESSAGE = 6,
     CHECK_EMAIL = 7,
     SESSIONEXPDATE = 8,
+    LAST_PHASE = 9,         // the phase of the last start-up with the network
+    PENDING_FAVORITES = 10, // hearts given with no network, to be sent at the next login
     // The parents' watching timer.
     TIMER_LIMIT_MINUTES = 40,
     TIMER_BEDTIME = 41,

@@ -4,11 +4,14 @@
 #include "app/AppManager.h"
 #include "app/CONFIGIDX.h"
 #include "app/ConfigPlayerPrefs.h"
+#include "app/OfflineStart.h"
 #include "app/SessionExpiry.h"
 #include "bundles/AssetbundleManager.h"
 #include "common/CommonExtension.h"
 #include "common/ErrCode.h"
 #include "common/GlobalStateData.h"
+#include "common/OfflineMode.h"
+#include "common/TextLanguage.h"
 #include "engine/core/Camera.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
@@ -80,6 +83,9 @@ void CommonAppManager::OnCreate() {
     SceneObject::DontDestroyOnLoad(Object());
     loginFinish = false;
     Device::SetScreenSleepDisabled(true);
+    OfflineStart::Install();
+    // Until the account answers, the boxes of the start speak the language of the last account.
+    OfflineStart::RestoreLanguage();
     CreateLongLivedManagers();
 
     auto& transport = Object().AddComponent<WebRequestManager>();
@@ -122,7 +128,9 @@ void CommonAppManager::OnStart() {
     GlobalStateData::loginID.clear();
     GlobalStateData::session.clear();
     TakeLauncherMessage();
-    if (useWebServer)
+    if (OfflineMode::active)
+        StartTask(OfflineLogin());
+    else if (useWebServer)
         BeginStartupLogin();
     else
         StartTask(EmbeddedLogin());
@@ -148,6 +156,7 @@ void CommonAppManager::OnDestroy() {
 void CommonAppManager::Describe(nlohmann::ordered_json& out) const {
     out["loginFinish"] = loginFinish;
     out["firstRun"] = firstRun;
+    out["offline"] = OfflineMode::active;
     out["language"] = LocalizedTextManager::Language();
 }
 
@@ -175,6 +184,9 @@ void CommonAppManager::ReceiveMessage(const std::string& msg) {
 }
 
 void CommonAppManager::BeginStartupLogin() {
+    // Without a network the intro's box says so; a request could only fail and put a second box
+    // over it.
+    if (Device::Reachability() == NetworkReachability::NotReachable) return;
     WebServerManager& server = WebServerManager::Instance();
     server.versionCheckEnd.Add(this, &CommonAppManager::VerSionCheck);
     server.VersionCheck();
@@ -194,6 +206,7 @@ void CommonAppManager::VerSionCheck(const std::string& errCode, const std::strin
         return;
     }
     if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
+    OfflineStart::RememberOnlineStart(phase);
     if (!AssetbundleManager::IsReady())
         AssetbundleManager::Initialize();
     else
@@ -237,6 +250,7 @@ void CommonAppManager::LoginEnd(const std::string& errCode, const std::string& s
 }
 
 void CommonAppManager::OnAccountInfo(const AccountInfoGetAck& answer) {
+    OfflineStart::RememberLanguage(answer.account.sysLang);
     WebServerManager::Instance().ProfileList(
         [this, currProf = answer.account.currProf](const ProfileListAck& profiles) { OnProfileList(currProf, profiles); });
 }
@@ -390,6 +404,31 @@ Task CommonAppManager::EmbeddedLogin() {
     GlobalStateData::session = Device::UniqueIdentifier();
     co_await NextFrame();
     LoginFinish();
+}
+
+// The device is the account and the last run's language its language; nothing is asked of the
+// server. The bundle manager opens the kept manifest and the master data its local file.
+Task CommonAppManager::OfflineLogin() {
+    co_await NextFrame();
+    const std::string phase = OfflineStart::LastPhase();
+    if (WebRequestManager::instance) WebRequestManager::instance->phase = phase;
+    if (!AssetbundleManager::IsReady())
+        AssetbundleManager::Initialize();
+    else
+        UpdateMasterDataAgain();
+    Account account;
+    account.currProf = "NewProfile";
+    account.sysLang = TextLanguage::Current();
+    Profile profile;
+    profile.profName = "NewProfile";
+    GlobalStateData::account = account;
+    GlobalStateData::currentProfile = profile;
+    loginFinish = true;
+    OfflineStart::StartWatching(Device::Reachability());
+    for (;;) {
+        co_await Seconds(1);
+        OfflineStart::WatchReachability(Device::Reachability());
+    }
 }
 
 void CommonAppManager::InitAssetbundleSetting() {

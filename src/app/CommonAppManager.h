@@ -66,6 +66,8 @@ public:
     virtual void OpenMarket();
 
     Task EmbeddedLogin();
+    // The start-up of a run without the network; then it watches for the network's return.
+    Task OfflineLogin();
     void CreateBlackCamera();
     void InitAssetbundleSetting();
     // The root of the removable (else emulated) storage volume; empty when there is none.

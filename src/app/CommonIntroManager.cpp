@@ -3,6 +3,7 @@
 #include "app/AppManager.h"
 #include "bundles/AssetbundleManager.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Device.h"
@@ -33,8 +34,11 @@ void CommonIntroManager::OnCreate() {
 
 void CommonIntroManager::OnStart() {
     SetFill(0);
-    if (Device::Reachability() == NetworkReachability::NotReachable) {
-        ShowFailureAndRestart("DNS_FAILURE");
+    if (!OfflineMode::active && Device::Reachability() == NetworkReachability::NotReachable) {
+        const std::function<void()> restart = [] {
+            if (AppManager::_instance) AppManager::_instance->ReStartApplication();
+        };
+        MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), Action(restart));
         return;
     }
     StartTask(GoToNextSceneWhenEverythingIsLoaded(nullptr));
@@ -61,7 +65,9 @@ Task CommonIntroManager::PreLoadResources() {
         co_return;
     }
     AssetbundleManager::ClearDownloadList();
-    for (const std::string& name : preloadResourceNames) AssetbundleManager::AddDownloadList(name, false);
+    // Without the network only what is stored can come.
+    for (const std::string& name : preloadResourceNames)
+        if (!OfflineMode::active || AssetbundleManager::IsCached(name)) AssetbundleManager::AddDownloadList(name, false);
     AssetbundleManager::OnFailedDownload = &CommonIntroManager::OnPreloadFailed;
     AssetbundleManager::StartDownloadAssetbundle();
     while (!AssetbundleManager::IsDone()) {

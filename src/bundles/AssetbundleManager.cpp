@@ -1,4 +1,5 @@
 #include "bundles/AssetbundleManager.h"
+#include "common/OfflineMode.h"
 
 #include "bundles/AssetbundleTasks.h"
 #include "bundles/CacheAssetbundleInfo.h"
@@ -150,6 +151,10 @@ Task AssetbundleManager::DownloadAssetbundleManifest(std::function<void(bool)> o
         failure = safe.Error();
     } else if (assetBundleUri.find("file://") != std::string::npos) {
         file = fs::path(WithoutFileScheme(assetBundleUri)) / manifestName;
+    } else if (OfflineMode::active) {
+        // The manifest of the last run with the network: a download only ever renames a complete
+        // file over it, so it is whole.
+        file = ManifestFolder() / manifestName;
     } else {
         // Fetched afresh at every initialization; the file only carries the open bundle.
         std::error_code error;

@@ -31,6 +31,20 @@ StorageAssetbundleInfo::StorageAssetbundleInfo(AssetbundleManager* manager)
     if (error) Log::Error("cannot create {}: {}", storagePath.string(), error.message());
 }
 
+std::vector<std::string> StorageAssetbundleInfo::StoredBundleNames() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(DataPaths::DataFolder() / "AssetData", error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string file = it->path().filename().string();
+        const std::size_t separator = file.rfind('_');
+        if (separator == std::string::npos || separator == 0 || file.size() != separator + 33) continue;
+        if (!Xxh3::IsHashText(std::string_view(file).substr(separator + 1))) continue;
+        names.push_back(Lower(file.substr(0, separator)));
+    }
+    return names;
+}
+
 Result<fs::path> StorageAssetbundleInfo::PathOf(const std::string& bundleName, const std::string& hash) const {
     if (Status safe = AssetbundleTasks::CheckBundleName(bundleName); !safe) return safe.TakeFailure();
     if (!Xxh3::IsHashText(hash)) return Fail("bundle \"" + bundleName + "\" has no version hash in the manifest");

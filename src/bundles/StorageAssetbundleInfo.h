@@ -11,6 +11,8 @@
 #include "engine/core/Result.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class AssetbundleManager;
 
@@ -21,6 +23,10 @@ public:
 
     AssetbundleManager* assetbundleManager;
     std::filesystem::path storagePath;
+
+    // The lower-case names of the bundles with a complete version in the folder (any version:
+    // which one is current only the manifest says), without creating the folder.
+    static std::vector<std::string> StoredBundleNames();
 
     // "{0}/{1}_{2}": folder, lower-case name, hash text. Refuses an unsafe name and a hash that is
     // not 32 hex digits (a name the manifest does not list has none).

@@ -4,6 +4,7 @@
 #include "bundles/AssetbundleSettings.h"
 #include "common/ApplicationRestart.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "engine/core/Log.h"
 #include "engine/platform/FileSystem.h"
 #include "engine/storage/AtomicFile.h"
@@ -65,7 +66,9 @@ void MasterDataLoader::Initialize(const std::string& phase) {
 }
 
 Task MasterDataLoader::Synchronise(std::string phase) {
-    if (useAssetbundle)
+    if (OfflineMode::active)
+        LoadWithoutSync(phase);
+    else if (useAssetbundle)
         co_await LoadAssetBundle(std::move(phase));
     else
         co_await LoadWebServer(std::move(phase));
@@ -120,6 +123,19 @@ Task MasterDataLoader::LoadWebServer(std::string phase) {
     else
         LoadLocalFile(phase, path.Value(), update.trouble);
     ShowFailure(update.trouble);
+}
+
+// With no network the file of the last run is the database, as it is.
+void MasterDataLoader::LoadWithoutSync(std::string_view phase) {
+    const auto path = MasterData::DatabasePath(phase);
+    if (!path) {
+        Log::Error("{}", path.Error());
+        ShowFailure(Trouble::Unloadable);
+        return;
+    }
+    Trouble trouble = Trouble::None;
+    LoadLocalFile(phase, path.Value(), trouble);
+    ShowFailure(trouble);
 }
 
 Task MasterDataLoader::UpdateDatabaseFile(std::string url, fs::path path, std::string digest, Outcome& update) {
@@ -245,7 +261,10 @@ void MasterDataLoader::ShowFailure(Trouble trouble) {
             break;
         case Trouble::Unloadable: key = "MASTERDATA_DAMAGED"; break;
     }
-    MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText(key), restart ? Action(&RestartApplication) : Action());
+    if (trouble == Trouble::Network && restart)
+        MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText(key), &RestartApplication);
+    else
+        MessageBoxPopup::ShowMessageBox(CommonExtension::ToLocalizedText(key), restart ? Action(&RestartApplication) : Action());
 }
 
 void MasterDataLoader::Describe(nlohmann::ordered_json& out) const {

@@ -7,7 +7,8 @@
 // - bundle: the database arrives in the "MasterData" bundle and is installed from there.
 // Either way a failure shows a box and the start goes on with whatever local file loads. When no
 // database could be loaded the box's confirmation restarts the application, so the next start
-// tries again instead of waiting for good; a refused new file restarts too. Main thread only.
+// tries again instead of waiting for good; a refused new file restarts too. A run without the
+// network (common/OfflineMode.h) loads the local file as it is. Main thread only.
 
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
@@ -65,6 +66,7 @@ private:
     };
 
     Task Synchronise(std::string phase);
+    static void LoadWithoutSync(std::string_view phase);
     static Task UpdateDatabaseFile(std::string url, std::filesystem::path path, std::string digest, Outcome& update);
     static void RemoveLeftovers(const std::filesystem::path& path);
     static void LoadLocalFile(std::string_view phase, const std::filesystem::path& path, Trouble& trouble);

@@ -48,7 +48,7 @@ void WebServerManager::VersionCheck() {
                                             const std::string& errorMessage) {
         if (!success || !answer) {
             versionCheckEnd(std::string(TransportError), NoAnswerReason(answer, errorMessage));
-            ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"));
+            MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), &RestartApplication);
             return;
         }
         versionCheckEnd(ErrCodeName(answer->errCode), answer->phase);
@@ -63,7 +63,7 @@ void WebServerManager::Login(const std::string& loginID) {
     WebRequestManager::Send(request, [this](bool success, std::optional<Answer> answer, const std::string& errorMessage) {
         if (!success || !answer) {
             loginEnd(std::string(TransportError), NoAnswerReason(answer, errorMessage));
-            ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"));
+            MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), &RestartApplication);
             return;
         }
         loginEnd(ErrCodeName(answer->errCode), answer->session);
@@ -82,7 +82,7 @@ void WebServerManager::AccountInfo(std::function<void(const AccountInfoGetAck&)>
                                                                             const std::string& errorMessage) {
         if (!success || !answer) {
             Log::Error("AccountInfo: {}", NoAnswerReason(answer, errorMessage));
-            ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"));
+            MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), &RestartApplication);
             return;
         }
         if (answer->errCode != ErrCode::NONE) {
@@ -104,7 +104,7 @@ void WebServerManager::ProfileList(std::function<void(const ProfileListAck&)> ca
                                                                             const std::string& errorMessage) {
         if (!success || !answer) {
             Log::Error("ProfileList: {}", NoAnswerReason(answer, errorMessage));
-            ShowMessageBox(CommonExtension::ToLocalizedText("DNS_FAILURE"));
+            MessageBoxPopup::ShowNetworkFailure(CommonExtension::ToLocalizedText("DNS_FAILURE"), &RestartApplication);
             return;
         }
         if (answer->errCode != ErrCode::NONE) {

@@ -1,7 +1,9 @@
 #include "scenes/CatalogueScene.h"
 
+#include "app/OfflineStart.h"
 #include "bundles/Resources.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "engine/core/Camera.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/AudioListener.h"
@@ -230,6 +232,21 @@ ParentsButtons AddParentsButtons(SceneObject& canvas) {
                                     StoragePage::LocalizedText(StoragePage::ButtonKey));
     Button& timer = ParentsButton("TimerButton", canvas, rowPadding + 2 * (parentsButtonSize.x + 20), WatchingTimer::ButtonText());
     return {storage, timer};
+}
+
+std::string RetryText() {
+    return CommonExtension::LocalizedOr("OFFLINE_RETRY", {"Try the network", "다시 연결", "Réessayer", "Reintentar", "重新连接"});
+}
+
+// A run without the network says so and offers the way back to the normal start-up: a pill on the
+// far side from the grown-ups' buttons.
+void AddOfflineRetryButton(SceneObject& canvas) {
+    if (!OfflineMode::active) return;
+    SceneNodes::Pill made = SceneNodes::PillButton("OfflineRetryButton", canvas, SceneNodes::blue, 28, 12, {0, 1},
+                                                   {rowPadding + 130, -30}, {260, parentsButtonSize.y});
+    made.label.text = RetryText();
+    made.label.color = SceneNodes::white;
+    SceneNodes::WithClickSound(made.button).onClick.Add([] { OfflineStart::End(); });
 }
 
 // Every toggle of the scene (hearts, hashtags, filters, the hashtag switch, the player's) sounds
@@ -581,6 +598,7 @@ void Build() {
     const ParentsButtons parents = AddParentsButtons(canvas);
     StoragePageLayout::Build(parents.storage, factory, player);
     TimerLayout::Build(parents.timer, player, ParentsLabel());
+    AddOfflineRetryButton(canvas);
     AddToggleSound();
 }
 

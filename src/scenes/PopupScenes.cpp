@@ -1,6 +1,7 @@
 #include "scenes/PopupScenes.h"
 #include "scenes/SceneNodes.h"
 
+#include "common/CommonExtension.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/media/GeneratedSounds.h"
@@ -89,6 +90,36 @@ SceneObject& ButtonRow(SceneObject& card, const std::string& name) {
     return row;
 }
 
+std::string SavedSongsText() {
+    return CommonExtension::LocalizedOr("PLAY_SAVED_SONGS",
+                                        {"Play saved songs", "저장된 노래 보기", "Chansons enregistrées", "Canciones guardadas", "播放已保存的歌曲"});
+}
+
+// A playing card with a play mark: the picture that says "what is on this device plays".
+void PlayingCard(SceneObject& parent) {
+    RectTransform* rect = nullptr;
+    SceneObject& cardObject = Node("PlayingCard", &parent, rect);
+    rect->Place({0, 0.5f}, {24, 0}, {56, 76});
+    rect->pivot = {0, 0.5f};
+    Face(cardObject, white, 10).raycastTarget = false;
+    Text& mark = SceneNodes::FillingLabel("PlayMark", cardObject, "\u25B6", 34, rim, TextAnchor::MiddleCenter);
+    mark.raycastTarget = false;
+}
+
+// Beside the confirmation of a box about a failed start: shown only when the box offers it.
+void SavedSongsButton(MessageBoxPopup& box, SceneObject& row) {
+    SceneNodes::Pill pill = SceneNodes::PillButton("SavedSongsButton", row, settingsBlue, 34, 0, {0.5f, 0.5f}, {130, 0},
+                                                   {440, buttonHeight});
+    pill.label.text = SavedSongsText();
+    pill.label.color = white;
+    if (auto* labelRect = pill.label.Object().GetComponent<RectTransform>()) labelRect->Stretch(92, 8, 20, 8);
+    Button& saved = pill.button;
+    PlayingCard(saved.Object());
+    saved.onClick.Add(&box, &MessageBoxPopup::OnClickSavedSongsButton);
+    box.savedSongsButton = &saved.Object();
+    saved.Object().SetActive(false);
+}
+
 void BuildMessagePopupScene() {
     AddEventSystem();
     SceneObject& root = PopupCanvas("MessagePopup", 1000);
@@ -110,6 +141,9 @@ void BuildMessagePopupScene() {
     Button& ok = SceneNodes::CaptionPill("YesButton", one, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {0, 0}, {260, buttonHeight});
     ok.onClick.Add(&box, &MessageBoxPopup::OnClickYesButton);
     ok.Object().AddComponent<BackButtonKeyBinding>();
+    box.oneButton = ok.Object().GetComponent<RectTransform>();
+    box.oneButtonShift = -230;
+    SavedSongsButton(box, one);
 
     SceneObject& two = ButtonRow(panel, "TwoButtonGroup");
     Button& yes = SceneNodes::CaptionPill("YesButton", two, yesGreen, checkMark, 60, 0, {0.5f, 0.5f}, {-160, 0}, {260, buttonHeight});

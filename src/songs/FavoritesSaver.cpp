@@ -2,6 +2,7 @@
 
 #include "app/AppManager.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "common/GlobalStateData.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
@@ -15,6 +16,7 @@
 #include "net/WebRequestManager.h"
 #include "songs/EmbededChecker.h"
 #include "songs/FavoriteToggle.h"
+#include "songs/PendingFavorites.h"
 #include "ui/MessageBoxPopup.h"
 #include "ui/PopupManager.h"
 
@@ -53,7 +55,7 @@ bool FavoritesSaver::IsLocalModeAtCreation(const EmbededChecker* checker) {
     // A build without server has nobody to ask, whatever the network says.
     const bool withoutServer = AppManager::_instance && !AppManager::_instance->useWebServer;
     const bool embedded = checker && checker->IsEmbeded();
-    return withoutServer || embedded || Device::Reachability() == NetworkReachability::NotReachable;
+    return withoutServer || embedded || OfflineMode::active || Device::Reachability() == NetworkReachability::NotReachable;
 }
 
 void FavoritesSaver::FindScenePartners() {
@@ -113,8 +115,25 @@ void FavoritesSaver::Initialize() {
         Log::Info("SongsListFavorites request is succeeded : {}, list count : {}", errorMessage,
                   answer->favorites->size());
         saver.hashSet.emplace(answer->favorites->begin(), answer->favorites->end());
+        saver.SendPendingChanges();
         OnStatesReplaced.Raise();
     }));
+}
+
+// What changed without the network goes to the server once its list is here; a change the list
+// already shows is not sent, and the list stays what the hearts show. Sent once: a change the
+// server refuses is not asked again at every start.
+void FavoritesSaver::SendPendingChanges() {
+    const PendingFavorites::Changes changes = PendingFavorites::Load();
+    if (changes.empty()) return;
+    PendingFavorites::Clear();
+    for (const auto& [songsMid, isOn] : changes) {
+        if (hashSet->contains(songsMid) == isOn) continue;
+        if (isOn)
+            AddOnServer(songsMid);
+        else
+            RemoveOnServer(songsMid);
+    }
 }
 
 bool FavoritesSaver::GetState(std::int32_t songsMid) {
@@ -128,6 +147,7 @@ bool FavoritesSaver::SetState(std::int32_t songsMid, bool isOn) {
             Log::Error("Favourite of song {} not stored: {}", songsMid, stored.Error());
             return false;
         }
+        if (OfflineMode::active) PendingFavorites::Record(songsMid, isOn);
         return true;
     }
     if (!hashSet) {

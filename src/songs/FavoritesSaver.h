@@ -3,7 +3,8 @@
 // the login has a session, and a change is sent at once but reaches the set only when the server
 // confirms it. Local mode (an embedded build, a build without server, or no network when the store
 // was made): each song's state is kept in the plain preferences store under its id in decimal, 1 or
-// 0, without a limit. The mode is fixed when the store is made. One store, on the application
+// 0, without a limit; a change made in a run without the network is also queued and sent once the
+// next server list has arrived. The mode is fixed when the store is made. One store, on the application
 // manager's object; thumbnails reach it through FavoriteStates::instance.
 
 #include "engine/core/Component.h"
@@ -58,6 +59,7 @@ private:
     Task InitializeWhenLoggedIn();
     int Limit() const;
     bool AddOnServer(std::int32_t songsMid);
+    void SendPendingChanges();
     bool RemoveOnServer(std::int32_t songsMid);
 
     // The callback of a request this store sent: counts it as answered, then runs `handle` while

@@ -1,5 +1,8 @@
 #include "songs/ThumbnailFactory.h"
 
+#include "bundles/AssetbundleManager.h"
+#include "common/OfflineMode.h"
+
 #include "engine/core/FindObjects.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
@@ -52,6 +55,8 @@ void ThumbnailFactory::InitializeThumbnails() {
         EmbededChecker* checker = FindObjectOfType<EmbededChecker>(IncludeInactive::Yes);
         for (const auto& [songsMid, song] : *songs) {
             if (!song.FileName || song.FileName->empty()) continue;
+            // Without the network only a stored song can play: the others get no card.
+            if (OfflineMode::active && !AssetbundleManager::IsCached(std::string(*song.FileName))) continue;
             SceneObject& copy = Instantiate(thumbnailTemplate, parent);
             copy.name = std::string(song.Name);
             if (auto* thumbnail = copy.GetComponent<VideoThumbnail>()) {

@@ -3,6 +3,7 @@
 #include "app/AppManager.h"
 #include "bundles/AssetDownloader.h"
 #include "bundles/AssetbundleManager.h"
+#include "common/OfflineMode.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -125,6 +126,8 @@ void VideoThumbnail::OnClickButton() {
 void VideoThumbnail::Download() {
     const std::string fileName = FileName();
     if (AssetbundleManager::IsLoadedBundle(fileName)) return SetOverlayFill(0);
+    // Without the network nothing is fetched (a song deleted in such a run stays covered).
+    if (OfflineMode::active) return;
     if (AssetDownloader::CurrentlyDownloadingFileName() == fileName || AssetDownloader::IsInQueue(fileName)) return;
     AppManager* manager = AppManager::_instance;
     // The manager shows its own message when it refuses.
@@ -183,6 +186,8 @@ void VideoThumbnail::SetOverlayFill(float fill) {
     if (!overlay) return;
     overlay->SetFillAmount(fill);
     overlay->Object().SetActive(fill > 0);
+    // No download can start without the network: the cover keeps no download mark.
+    if (SceneObject* mark = overlay->Object().Find("Arrow")) mark->SetActive(!OfflineMode::active);
 }
 
 // Without an overlay the song counts as uncovered.

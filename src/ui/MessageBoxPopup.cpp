@@ -1,5 +1,6 @@
 #include "ui/MessageBoxPopup.h"
 
+#include "common/OfflineMode.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -35,11 +36,18 @@ void MessageBoxPopup::ShowMessageBox(const std::string& text, bool multiButton, 
         return;
     }
     message = text;
+    offersSavedSongs = false;
     isMultiButton = multiButton;
     onClickYes = std::move(yes);
     onClickNo = std::move(no);
     sidesAtRandom = std::exchange(nextSidesAtRandom, false);
     PendingLoad() = SceneManager::LoadScene(SceneName, LoadSceneMode::Additive);
+}
+
+void MessageBoxPopup::ShowNetworkFailure(const std::string& text, Action yes) {
+    const bool offer = OfflineMode::Available();
+    ShowMessageBox(text, false, std::move(yes), nullptr);
+    offersSavedSongs = offer;
 }
 
 bool MessageBoxPopup::IsOutstanding() {
@@ -51,6 +59,9 @@ void MessageBoxPopup::SidesAtRandomForNextBox() { nextSidesAtRandom = true; }
 void MessageBoxPopup::OnStart() {
     if (SceneObject* one = buttonGroups[0].Get()) one->SetActive(!isMultiButton);
     if (SceneObject* two = buttonGroups[1].Get()) two->SetActive(isMultiButton);
+    const bool savedSongs = offersSavedSongs && !isMultiButton;
+    if (SceneObject* saved = savedSongsButton.Get()) saved->SetActive(savedSongs);
+    if (RectTransform* ok = oneButton.Get(); ok && savedSongs) ok->anchoredPosition.x += oneButtonShift;
     if (isMultiButton && sidesAtRandom) DrawSides();
     Text* label = messageText.Get();
     if (!label) return;
@@ -91,8 +102,15 @@ void MessageBoxPopup::OnClickNoButton() {
     if (no) no();
 }
 
+// The box's own confirmation is dropped: the stored songs are the way on instead of a restart.
+void MessageBoxPopup::OnClickSavedSongsButton() {
+    Hide();
+    OfflineMode::Begin();
+}
+
 void MessageBoxPopup::Describe(nlohmann::ordered_json& out) const {
     out["isMultiButton"] = isMultiButton;
     out["sidesAtRandom"] = sidesAtRandom;
+    out["offersSavedSongs"] = offersSavedSongs;
     out["textLength"] = textLength;
 }

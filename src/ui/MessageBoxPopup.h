@@ -33,6 +33,9 @@ public:
     WeakRef<RectTransform> panel;
     std::array<WeakRef<SceneObject>, 2> buttonGroups;  // 0: one button; 1: two buttons
     std::array<WeakRef<RectTransform>, 2> twoButtons;  // the two-button row's yes and no buttons
+    WeakRef<SceneObject> savedSongsButton;              // shown only when offersSavedSongs
+    WeakRef<RectTransform> oneButton;                   // the one-button row's button
+    float oneButtonShift = 0;                           // moves aside for the saved songs' button
     int textLength = 30;  // bytes of text per line for the panel's growth
     // Keeps the grown panel on the screen; a longer text shrinks to fit inside it.
     float maxPanelHeight = 680;
@@ -40,6 +43,11 @@ public:
     static void ShowMessageBox(const std::string& text, Action yes);
     static void ShowMessageBox(const std::string& text, Action yes, Action no);
     static void ShowMessageBox(const std::string& text, bool multiButton, Action yes, Action no);
+    // A start-up that failed for want of the network: the usual box, plus a second big button
+    // that plays the stored songs when the device has some (see common/OfflineMode.h).
+    static void ShowNetworkFailure(const std::string& text, Action yes);
+    // The box being shown offers the stored songs.
+    static inline bool offersSavedSongs = false;
     // The next box shown (and only that one) puts its two buttons on sides drawn at random, so a
     // question that must not be answered by habit has no side to remember.
     static void SidesAtRandomForNextBox();
@@ -49,6 +57,7 @@ public:
     void OnStart() override;
     void OnClickYesButton();
     void OnClickNoButton();
+    void OnClickSavedSongsButton();
     void Describe(nlohmann::ordered_json& out) const override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "bundles/Resources.h"
 #include "common/CommonExtension.h"
+#include "common/OfflineMode.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -13,6 +14,7 @@
 #include "engine/storage/Md5.h"
 #include "http/TestServer.h"
 #include "masterdata/MasterDataHashList.h"
+#include "common/OfflineMode.h"
 #include "masterdata/MasterDataLoader.h"
 #include "masterdata/MasterTableSongs.h"
 #include "ui/MessageBoxPopup.h"
@@ -307,6 +309,29 @@ TEST_F(MasterDataLoaderTest, OfflineStartShowsTheBoxAndGoesOnWithTheLocalFile) {
         EXPECT_EQ(MasterDataLoader::IsLoaded, hasLocalFile);
         EXPECT_EQ(MasterTableSongs::GetInfo(1) != nullptr, hasLocalFile);
     }
+}
+
+// A run without the network takes the local file as it is, even when a newer one is published,
+// and asks nothing; without a local file its box restarts.
+TEST_F(MasterDataLoaderTest, AnOfflineRunLoadsTheLocalFileWithoutAsking) {
+    Publish("master_data_hash.txt", {"master_data_dev.bytes\t" + Md5::OfText(newDatabase) + "\n"});
+    Publish("master_data_dev.bytes", {newDatabase});
+    OfflineMode::active = true;
+    for (const bool hasLocalFile : {true, false}) {
+        SCOPED_TRACE(hasLocalFile ? "local file" : "none");
+        boxes = 0;
+        MasterDataLoader::IsLoaded = false;
+        MasterTableSongs::Clear();
+        fs::remove(LocalFile());
+        if (hasLocalFile) WriteFile("data/master_data_dev.bytes", oldDatabase);
+        Synchronise();
+        EXPECT_EQ(Requests("master_data_hash.txt") + Requests("master_data_dev.bytes"), 0);
+        EXPECT_EQ(MasterDataLoader::IsLoaded, hasLocalFile);
+        EXPECT_EQ(MasterTableSongs::GetInfo(1) != nullptr, hasLocalFile) << "the old file's song";
+        EXPECT_EQ(boxes, hasLocalFile ? 0 : 1);
+        EXPECT_EQ(static_cast<bool>(MessageBoxPopup::onClickYes), !hasLocalFile);
+    }
+    OfflineMode::active = false;
 }
 
 TEST_F(MasterDataLoaderTest, NoSettingsResourceLoadsNothingAndAsksNothing) {

@@ -3,6 +3,9 @@
 
 #include "FavoritesFixture.h"
 
+#include "common/OfflineMode.h"
+#include "songs/PendingFavorites.h"
+
 namespace {
 using FavoritesSaverTest = FavoritesFixture;
 
@@ -189,3 +192,62 @@ TEST_F(FavoritesSaverTest, OneStoreReachedByHeartsThroughTheirSeam) {
     EXPECT_EQ(FavoriteStates::instance, nullptr);
 }
 }  // namespace
+
+// Hearts given without the network follow the local store for the run and wait in the settings
+// store; the next server list sends what it does not show yet (the last change of a song counts),
+// once, and the list is what the hearts show.
+TEST_F(FavoritesSaverTest, ChangesMadeWithoutTheNetworkAreSentAfterTheNextList) {
+    Restart();
+    PendingFavorites::Clear();
+    OfflineMode::active = true;
+    MakeSaver();
+    EXPECT_TRUE(saver->isEmbededOrNotInNetwork);
+    EXPECT_TRUE(saver->SetState(5, true));
+    EXPECT_TRUE(saver->SetState(6, true));
+    EXPECT_TRUE(saver->SetState(6, false));  // the last change: off, which the server shows already
+    EXPECT_TRUE(saver->SetState(7, true));   // on the server already
+    EXPECT_TRUE(saver->SetState(8, false));  // on the server: taken off
+    EXPECT_TRUE(saver->GetState(5));
+    for (int frame = 0; frame < 10; ++frame) Engine::RunFrame();
+    EXPECT_EQ(PostCount(), 0u);
+    OfflineMode::active = false;
+
+    // The next start's store (the settings store is the same).
+    const auto nextStart = [this] {
+        SceneObject::Destroy(&saver->Object());
+        Engine::RunFrame();
+    };
+    nextStart();
+    filter->numberOfSongs = 5;  // the limit still holds; here it leaves room
+    Answer({200, ListAnswer(R"("favorites":[7,8])")});
+    MakeSaver();
+    ASSERT_TRUE(RunUntil([this] { return PostCount() == 3 && saver->RequestsRunning() == 0; })) << PostCount();
+    EXPECT_EQ(PostedBody(1), nlohmann::json::parse(R"({"msgType":1701,"session":"tok-1","songsMid":5})"));
+    EXPECT_EQ(PostedBody(2), nlohmann::json::parse(R"({"msgType":1705,"session":"tok-1","songsMid":8})"));
+    EXPECT_TRUE(PendingFavorites::Load().empty());
+
+    nextStart();
+    postsBefore = Posts().size();
+    SaverWithList({200, ListAnswer(R"("favorites":[5,7])")});
+    EXPECT_EQ(PostCount(), 1u) << "sent once";
+}
+
+TEST(PendingFavoritesTest, TheQueueTextReadsBackAndADamagedEntryLosesOnlyItself) {
+    struct Case {
+        const char* text;
+        PendingFavorites::Changes changes;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"5:1,8:0", {{5, true}, {8, false}}},
+        {"5:1,5:0", {{5, false}}},
+        {"5:1,x:1,7:2,:1,9,-3:1,12a:0,4:0", {{5, true}, {-3, true}, {4, false}}},
+        {",,,6:1,", {{6, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PendingFavorites::Parse(c.text), c.changes);
+        EXPECT_EQ(PendingFavorites::Parse(PendingFavorites::Format(c.changes)), c.changes);
+    }
+    EXPECT_EQ(PendingFavorites::Format({{8, false}, {5, true}}), "5:1,8:0");
+}

@@ -1,5 +1,7 @@
 #include "CatalogueFixture.h"
 
+#include "common/OfflineMode.h"
+#include "engine/automation/AutomationServer.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
@@ -7,6 +9,7 @@
 #include "engine/widgets/Toggle.h"
 #include "engine/core/SceneManager.h"
 #include "songs/AtlasLoader.h"
+#include "ui/MessageBoxPopup.h"
 
 #include <map>
 
@@ -392,3 +395,35 @@ TEST_F(ThumbnailCatalogueTest, ResetFromStartGoesBackWithoutGliding) {
 }
 
 }  // namespace
+
+// Without the network only stored songs get a card; a song deleted during such a run stays
+// covered without its download mark, and a tap on it fetches nothing and shows no box.
+TEST_F(ThumbnailCatalogueTest, WithoutTheNetworkOnlyStoredSongsHaveCardsAndNothingIsFetched) {
+    for (const char* name : {"a", "b", "c"}) Serve(name, SongBundle(name), Fault::None);
+    LoadSongs({{1, "A", "a"}, {2, "B", "b"}, {3, "C", "c"}});
+    ReadyManager();
+    MarkInitialized();
+    CreateAppManager();
+    ASSERT_TRUE(RequestInOrder({"a", "c"}));
+    ASSERT_TRUE(LoadedAndIdle("c"));
+    OfflineMode::active = true;
+
+    ThumbnailFactory& factory = BuildCatalogue();
+    std::vector<std::string> created;
+    for (VideoThumbnail* thumbnail : factory.Thumbnails()) created.push_back(thumbnail->FileName());
+    EXPECT_EQ(created, (std::vector<std::string>{"a", "c"}));
+
+    ASSERT_TRUE(AssetbundleManager::DeleteStored("a"));
+    VideoThumbnail& deleted = ThumbnailOf(factory, "a");
+    deleted.ShowNotStored();
+    EXPECT_EQ(Fill(deleted), 1);
+    const std::string overlay = "Canvas/Scroll View/Content/A/DownloadProgress";
+    ASSERT_NE(AutomationServer::FindByPath(overlay), nullptr);
+    EXPECT_FALSE(AutomationServer::FindByPath(overlay + "/Arrow")->IsActiveSelf());
+    MessageBoxPopup::message.clear();
+    deleted.OnClickButton();
+    Engine::RunFrames(5);
+    EXPECT_EQ(Requests("GET", "a"), 1) << "fetched only before the run went offline";
+    EXPECT_EQ(MessageBoxPopup::message, "");
+    OfflineMode::active = false;
+}

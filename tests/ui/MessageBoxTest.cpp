@@ -1,5 +1,7 @@
 #include "PopupFixture.h"
 
+#include "common/OfflineMode.h"
+#include "common/TextLanguage.h"
 #include "engine/core/Scene.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Text.h"
@@ -249,4 +251,49 @@ TEST_F(PopupTest, ScreenshotsOfEveryPopupScene) {
         const RenderColor corner = renderer->PixelAt(5, 5);
         EXPECT_LT(corner.r, 160) << shot.file;
     }
+}
+
+// A failed start offers the stored songs only when the device has them; the offer leads there
+// instead of the box's own confirmation, and an ordinary box after it does not inherit it.
+TEST_F(PopupTest, ANetworkFailureOffersTheStoredSongsOnlyWhenThereAreSome) {
+    struct Case {
+        bool available;
+        bool offered;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.available);
+        int restarts = 0, begun = 0;
+        OfflineMode::available = [&] { return c.available; };
+        OfflineMode::begin = [&] { ++begun; };
+        MessageBoxPopup::ShowNetworkFailure("No network", [&] { ++restarts; });
+        ASSERT_TRUE(WaitActive(oneRow + "/YesButton"));
+        EXPECT_EQ(Active(oneRow + "/SavedSongsButton"), c.offered);
+        if (c.offered) {
+            EXPECT_EQ(AutomationServer::FindByPath(oneRow + "/SavedSongsButton/Label")->GetComponent<Text>()->text,
+                      "Play saved songs");
+            Click(oneRow + "/SavedSongsButton");
+            EXPECT_EQ(begun, 1);
+            EXPECT_EQ(restarts, 0);
+        } else {
+            Click(oneRow + "/YesButton");
+            EXPECT_EQ(restarts, 1);
+        }
+        Engine::RunFrame();
+        EXPECT_EQ(Loaded(MessageBoxPopup::SceneName), 0);
+    }
+    MessageBoxPopup::ShowMessageBox("Something else", nullptr);
+    ASSERT_TRUE(WaitActive(oneRow + "/YesButton"));
+    EXPECT_FALSE(Active(oneRow + "/SavedSongsButton"));
+    OfflineMode::available = nullptr;
+    OfflineMode::begin = nullptr;
+}
+
+TEST_F(PopupTest, TheStoredSongsButtonSpeaksTheInterfaceLanguage) {
+    OfflineMode::available = [] { return true; };
+    LocalizedTextManager::SetLanguage(TextLanguage::Korean);
+    MessageBoxPopup::ShowNetworkFailure("x", nullptr);
+    ASSERT_TRUE(WaitActive(oneRow + "/SavedSongsButton"));
+    EXPECT_EQ(AutomationServer::FindByPath(oneRow + "/SavedSongsButton/Label")->GetComponent<Text>()->text,
+              "저장된 노래 보기");
+    OfflineMode::available = nullptr;
 }
