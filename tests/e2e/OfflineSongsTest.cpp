@@ -24,7 +24,7 @@ const std::string row = "Canvas/Scroll View/Content";
 const std::string savedSongsButton = "MessagePopup/Panel/OneButtonGroup/SavedSongsButton";
 const std::string video = "PlayerCanvas/Video";
 const std::string firstSong = "Wheels on the Bus";
-const std::string secondSong = "Five Little Ducks";
+const std::string secondSong = "Row Row Row Your Boat";
 constexpr int secondSongMid = 104;
 
 std::string Card(const std::string& title) { return row + "/" + title; }
