@@ -407,11 +407,12 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
 
     SceneObject& filters = Strip("Filters", songMenu, {1, 0}, {-(menuButton + 40), menuTop + 8}, {4 * (menuButton * 0.8f + 14), menuButton * 0.8f});
     Toggle* toggle = nullptr;
-    // Each filter's picture has a short caption hanging below it.
+    // Each filter's picture has a short caption hanging below it, no wider than the filter's place
+    // in the strip, so neighbouring captions never run into each other (a long one is made smaller).
     auto caption = [](SceneObject& filter, const std::string& text) -> Text& {
         RectTransform* captionRect = nullptr;
         Text& label = Label("Title", filter, 22, TextAnchor::MiddleCenter, captionRect);
-        captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 1.4f, 30});
+        captionRect->Place({0.5f, 1}, {0, 4}, {menuButton * 0.8f + 12, 30});
         captionRect->pivot = {0.5f, 0};
         label.text = text;
         return label;
