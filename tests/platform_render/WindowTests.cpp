@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 using namespace render_test;
 
@@ -71,18 +74,38 @@ TEST(WindowBackend, DrawsTheSamePixelsAsOffscreen) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
 }
 
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The window's picture is replaced when it is resized: the frame after it draws the whole new
+// size, and its screenshot is the offscreen one's to the byte.
 TEST(WindowBackend, FollowsTheWindowSize) {
     auto window = Window::Open({"test", 640, 360, WindowResizing::Resizable});
     ASSERT_TRUE(window.IsOk()) << window.Error();
     auto r = Renderer::CreateForWindow(*window.Value());
     ASSERT_TRUE(r.IsOk());
+    Renderer& w = *r.Value();
+    ASSERT_TRUE(w.Fonts().AddDefaultFonts().IsOk());
+    DrawScene(w);
+    ASSERT_TRUE(w.Present().IsOk());
+
     window.Value()->SetSize(1000, 1000);
-    window.Value()->PollEvents(r.Value()->Transform());
-    r.Value()->BeginFrame();
-    EXPECT_EQ(r.Value()->PixelWidth(), 1000);
-    EXPECT_EQ(r.Value()->PixelHeight(), 1000);
-    EXPECT_FLOAT_EQ(r.Value()->Transform().scale, 0.78125f);
-    EXPECT_TRUE(r.Value()->Present().IsOk());
+    window.Value()->PollEvents(w.Transform());
+    DrawScene(w);
+    EXPECT_EQ(w.PixelWidth(), 1000);
+    EXPECT_EQ(w.PixelHeight(), 1000);
+    EXPECT_FLOAT_EQ(w.Transform().scale, 0.78125f);
+    EXPECT_TRUE(w.Present().IsOk());
+
+    auto offscreen = Renderer::CreateOffscreen(1000, 1000);
+    ASSERT_TRUE(offscreen->Fonts().AddDefaultFonts().IsOk());
+    DrawScene(*offscreen);
+    TempFolder folder;
+    ASSERT_TRUE(w.Screenshot(folder.Path() / "window.png").IsOk());
+    ASSERT_TRUE(offscreen->Screenshot(folder.Path() / "offscreen.png").IsOk());
+    EXPECT_EQ(FileBytes(folder.Path() / "window.png"), FileBytes(folder.Path() / "offscreen.png"));
 }
 
 TEST(WindowBackend, EventsBecomePlatformRecords) {

@@ -152,10 +152,15 @@ void BlendImageSpan(std::uint32_t* out, const std::uint32_t* in, int count, Rend
 }  // namespace
 
 
-Renderer::Renderer(Window* target, int pixelWidth, int pixelHeight) : window(target) { Resize(pixelWidth, pixelHeight); }
+Renderer::Renderer(Window* target, int pixelWidth, int pixelHeight) : window(target) {
+    if (window)
+        FollowWindow();
+    else
+        Resize(pixelWidth, pixelHeight);
+}
 
 Renderer::~Renderer() {
-    if (frame) SDL_FreeSurface(frame);
+    if (frame && ownsFrame) SDL_FreeSurface(frame);
 }
 
 std::unique_ptr<Renderer> Renderer::CreateOffscreen(int pixelWidth, int pixelHeight) {
@@ -173,16 +178,41 @@ void Renderer::Resize(int pixelWidth, int pixelHeight) {
     if (frame && frame->w == pixelWidth && frame->h == pixelHeight) return;
     if (frame) SDL_FreeSurface(frame);
     frame = NewFrame(pixelWidth, pixelHeight);
-    toScreen = ReferenceToScreen::ForScreen(pixelWidth, pixelHeight);
+    FrameSized(frame ? frame->w : 0, frame ? frame->h : 0);
+}
+
+// A window's frame is its own picture where the pixels allow, so no second frame of the screen's
+// size is kept; otherwise a frame of its size that Present copies into it. The window replaces its
+// picture after a resize (the old one is freed on the next fetch), so it is fetched for every frame
+// and not kept between frames for anything but drawing.
+void Renderer::FollowWindow() {
+    if (SDL_Surface* screen = window->DrawingSurface()) {
+        if (frame && ownsFrame) SDL_FreeSurface(frame);
+        frame = screen;
+        ownsFrame = false;
+        if (screen->w != frameWidth || screen->h != frameHeight) FrameSized(screen->w, screen->h);
+        return;
+    }
+    if (!ownsFrame) frame = nullptr;
+    ownsFrame = true;
+    Resize(window->PixelWidth(), window->PixelHeight());
+}
+
+void Renderer::FrameSized(int pixelWidth, int pixelHeight) {
+    frameWidth = pixelWidth;
+    frameHeight = pixelHeight;
+    toScreen = ReferenceToScreen::ForScreen(std::max(pixelWidth, 1), std::max(pixelHeight, 1));
     SetClip(std::nullopt);
 }
+
+SDL_Surface* Renderer::Picture() const { return ownsFrame ? frame : window->DrawingSurface(); }
 
 void Renderer::SetOffscreenSize(int pixelWidth, int pixelHeight) {
     if (IsOffscreen()) Resize(pixelWidth, pixelHeight);
 }
 
-int Renderer::PixelWidth() const { return frame ? frame->w : 0; }
-int Renderer::PixelHeight() const { return frame ? frame->h : 0; }
+int Renderer::PixelWidth() const { return frameWidth; }
+int Renderer::PixelHeight() const { return frameHeight; }
 
 void Renderer::BeginDigest() {
     digesting = true;
@@ -206,7 +236,7 @@ void Renderer::BeginFrame() {
         FoldValues('B', size[0], size[1]);
         return;
     }
-    if (window) Resize(window->PixelWidth(), window->PixelHeight());
+    if (window) FollowWindow();
     if (frame) {
         SDL_SetClipRect(frame, nullptr);
         SDL_FillRect(frame, nullptr, Argb({0, 0, 0, 255}));
@@ -389,11 +419,20 @@ Status Renderer::Present() {
 }
 
 Status Renderer::Screenshot(const std::filesystem::path& path) const {
-    if (!frame) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
+    SDL_Surface* picture = Picture();
+    if (!picture) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
+    // A window's picture may have no alpha: it is written as an offscreen frame is (opaque ARGB).
+    SDL_Surface* converted = nullptr;
+    if (picture->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        converted = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!converted) return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), SDL_GetError()));
+    }
     std::filesystem::path temporary = path;
     temporary += ".partial";
     std::error_code error;
-    if (IMG_SavePNG(frame, temporary.c_str()) != 0) {
+    const int saved = IMG_SavePNG(converted ? converted : picture, temporary.c_str());
+    if (converted) SDL_FreeSurface(converted);
+    if (saved != 0) {
         const std::string cause = IMG_GetError();
         std::filesystem::remove(temporary, error);  // a half-written picture is not left behind
         return Fail(fmt::format("cannot write screenshot {}: {}", path.string(), cause));
@@ -407,11 +446,13 @@ Status Renderer::Screenshot(const std::filesystem::path& path) const {
 }
 
 RenderColor Renderer::PixelAt(int x, int y) const {
-    if (!frame || x < 0 || y < 0 || x >= frame->w || y >= frame->h) return {0, 0, 0, 0};
+    const SDL_Surface* picture = Picture();
+    if (!picture || x < 0 || y < 0 || x >= picture->w || y >= picture->h) return {0, 0, 0, 0};
     std::uint32_t p;
-    std::memcpy(&p, static_cast<const std::uint8_t*>(frame->pixels) + y * frame->pitch + x * 4, 4);
-    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
-            static_cast<std::uint8_t>(p >> 24)};
+    std::memcpy(&p, static_cast<const std::uint8_t*>(picture->pixels) + y * picture->pitch + x * 4, 4);
+    // A window's picture without alpha is opaque all over, like every frame.
+    const std::uint8_t alpha = picture->format->Amask ? static_cast<std::uint8_t>(p >> 24) : 255;
+    return {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p), alpha};
 }
 
 void Renderer::ClearCaches() { fonts.ClearCache(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The 2D renderer. Every frame is drawn in memory with SDL's software blitters into a surface of
-// the screen's pixel size; the window backend then copies that surface to its window, the
-// offscreen backend (headless runs, tests) keeps it. Both backends therefore produce the same
-// pixels, and a screenshot of either is the frame itself. Main thread only.
+// the screen's pixel size: for a window its own picture where the pixel format allows (else a
+// frame that Present copies into it), offscreen (headless runs, tests) a frame it keeps. Both
+// backends therefore produce the same pixels, and a screenshot of either is the frame itself.
+// Main thread only. Drawing calls belong between BeginFrame and Present.
 //
 // Drawing calls take reference coordinates (1280x720, see ReferenceToScreen); the frame is
 // letter-boxed with black bars and nothing is drawn outside the reference area.
@@ -95,6 +96,10 @@ public:
 private:
     Renderer(Window* target, int pixelWidth, int pixelHeight);
     void Resize(int pixelWidth, int pixelHeight);
+    void FollowWindow();
+    void FrameSized(int pixelWidth, int pixelHeight);
+    // The frame as it is now, to be read outside a frame too.
+    SDL_Surface* Picture() const;
     void BlendMask(const TextMask& mask, int left, int top, RenderColor color);
     void BlendImage(SDL_Surface& source, PixelRect from, PixelRect to, RenderColor tint, bool opaque);
     std::uint32_t* FrameRow(int y) const;
@@ -108,6 +113,8 @@ private:
 
     Window* window = nullptr;
     SDL_Surface* frame = nullptr;
+    bool ownsFrame = true;  // false: the window's own picture
+    int frameWidth = 0, frameHeight = 0;
     ReferenceToScreen toScreen;
     PixelRect clip;
     FontManager fonts;

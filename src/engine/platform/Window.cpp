@@ -137,10 +137,18 @@ void Window::Raise() {
 void Window::StartTextInput() { SDL_StartTextInput(); }
 void Window::StopTextInput() { SDL_StopTextInput(); }
 
+SDL_Surface* Window::DrawingSurface() const {
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    if (!screen) return nullptr;
+    const SDL_PixelFormat& f = *screen->format;
+    const bool sameChannels = f.BytesPerPixel == 4 && f.Rmask == 0x00FF0000u && f.Gmask == 0x0000FF00u && f.Bmask == 0x000000FFu;
+    return sameChannels ? screen : nullptr;
+}
+
 Status Window::Present(SDL_Surface* frame) {
     SDL_Surface* screen = SDL_GetWindowSurface(window);
     if (!screen) return Fail(fmt::format("cannot draw into the window: {}", SDL_GetError()));
-    if (frame && frame->w == screen->w && frame->h == screen->h) {
+    if (frame && frame != screen && frame->w == screen->w && frame->h == screen->h) {
         // The frame is opaque; copying without blending also converts to the screen's format.
         SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
         SDL_BlitSurface(frame, nullptr, screen, nullptr);

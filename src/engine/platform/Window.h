@@ -71,7 +71,12 @@ public:
     void StartTextInput();
     void StopTextInput();
 
-    // Copies a frame of the drawable size to the screen.
+    // The window's own picture, when frames can be drawn straight into it (32-bit pixels with the
+    // renderer's channel order); none otherwise. It is replaced after a resize: fetch it anew for
+    // every frame.
+    SDL_Surface* DrawingSurface() const;
+    // Shows a frame of the drawable size: the window's own picture as it is, any other frame
+    // copied into it first.
     Status Present(SDL_Surface* frame);
 
 private:
