@@ -4,6 +4,7 @@
 #include "engine/media/GeneratedSounds.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMask.h"
+#include "ui/BackButtonKeyBinding.h"
 #include "ui/PlayButtonSound.h"
 #include "ui/PopupManager.h"
 
@@ -68,6 +69,23 @@ ScrollArea ScrollingWindow(const std::string& name, SceneObject& parent, const s
     scroll.vertical = !horizontal;
     scroll.inertia = true;
     return {view, *viewRect, scroll, content};
+}
+
+PageHeading PageHeader(SceneObject& page, Color buttonFace) {
+    constexpr float backSize = 96;
+    RectTransform* backRect = nullptr;
+    SceneObject& back = Node("CloseButton", &page, backRect);
+    backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
+    Face(back, buttonFace, backSize / 2);
+    Button& close = WithClickSound(back.AddComponent<Button>());
+    back.AddComponent<BackButtonKeyBinding>();
+    RectTransform* arrowRect = nullptr;
+    Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
+    arrowRect->Stretch();
+    RectTransform* titleRect = nullptr;
+    Text& title = Label("Title", page, 50, TextAnchor::MiddleCenter, titleRect);
+    titleRect->Place({0.5f, 0}, {0, 30}, {760, 84});
+    return {close, title};
 }
 
 PopupManager& Popups(SceneObject& parent, const std::function<void(PopupManager&)>& setTemplates) {

@@ -49,6 +49,14 @@ struct ScrollArea {
 };
 ScrollArea ScrollingWindow(const std::string& name, SceneObject& parent, const std::string& contentName, ScrollAxis axis);
 
+// A full-screen page's heading: a round back button in the top-left corner with an arrow (the back
+// key presses it too) and a centred title whose text the page sets.
+struct PageHeading {
+    Button& closeButton;
+    Text& title;
+};
+PageHeading PageHeader(SceneObject& page, Color buttonFace);
+
 // The popup manager of a scene or page, filling `parent`; `setTemplates` names the popups it
 // copies (before it is created, as it copies them then).
 PopupManager& Popups(SceneObject& parent, const std::function<void(PopupManager&)>& setTemplates);

@@ -13,7 +13,6 @@
 #include "songs/StoragePage.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
-#include "ui/BackButtonKeyBinding.h"
 #include "ui/PopupManager.h"
 
 #include <string>
@@ -36,7 +35,6 @@ constexpr float rowHeight = 104;
 constexpr float rowGap = 14;
 constexpr float listWidth = 1160;
 constexpr float listTop = 232;
-constexpr float backSize = 96;
 
 // A pill of large type for one total.
 Text& Total(const std::string& name, SceneObject& parent, float x) {
@@ -51,20 +49,9 @@ Text& Total(const std::string& name, SceneObject& parent, float x) {
 }
 
 void AddHeader(SceneObject& page, StoragePage& storage) {
-    RectTransform* backRect = nullptr;
-    SceneObject& back = Node("CloseButton", &page, backRect);
-    backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
-    Face(back, pill, backSize / 2);
-    storage.closeButton = &SceneNodes::WithClickSound(back.AddComponent<Button>());
-    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the page too
-    RectTransform* arrowRect = nullptr;
-    Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
-    arrowRect->Stretch();
-
-    RectTransform* titleRect = nullptr;
-    Text& title = Label("Title", page, 50, TextAnchor::MiddleCenter, titleRect);
-    titleRect->Place({0.5f, 0}, {0, 30}, {760, 84});
-    storage.titleText = &title;
+    SceneNodes::PageHeading heading = SceneNodes::PageHeader(page, pill);
+    storage.closeButton = &heading.closeButton;
+    storage.titleText = &heading.title;
 
     storage.deleteAllButton = &SceneNodes::CaptionPill("DeleteAllButton", page, deleteRed, "", 36, 16, {1, 0}, {-24, 30}, {250, 84});
 

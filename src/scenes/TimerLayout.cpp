@@ -11,7 +11,6 @@
 #include "songs/BreakScreen.h"
 #include "songs/VideoSetter.h"
 #include "songs/WatchingTimer.h"
-#include "ui/BackButtonKeyBinding.h"
 
 #include <iterator>
 #include <string>
@@ -35,7 +34,6 @@ constexpr Color dreamInk{0.85f, 0.88f, 1.0f, 1};
 
 constexpr int breakOrder = 21;  // above the catalogue, the player and the storage page
 constexpr int pageOrder = 22;   // above the break screen; the popup scenes are above both
-constexpr float backSize = 96;
 constexpr float choiceHeight = 84;
 
 // ---- the page ----
@@ -80,19 +78,9 @@ void BuildPage(SceneObject& root, WatchingTimer& timer) {
     Face(page, pageFace, 0);  // takes every press, so nothing below is in reach
     timer.page = &page;
 
-    RectTransform* backRect = nullptr;
-    SceneObject& back = Node("CloseButton", &page, backRect);
-    backRect->Place({0, 0}, {24, 24}, {backSize, backSize});
-    Face(back, pill, backSize / 2);
-    timer.closeButton = &SceneNodes::WithClickSound(back.AddComponent<Button>());
-    back.AddComponent<BackButtonKeyBinding>();  // the back key closes the page too
-    RectTransform* arrowRect = nullptr;
-    Label("Picture", back, backSize * 0.55f, TextAnchor::MiddleCenter, arrowRect).text = "\u2190";
-    arrowRect->Stretch();
-
-    RectTransform* titleRect = nullptr;
-    timer.titleText = &Label("Title", page, 50, TextAnchor::MiddleCenter, titleRect);
-    titleRect->Place({0.5f, 0}, {0, 30}, {760, 84});
+    SceneNodes::PageHeading heading = SceneNodes::PageHeader(page, pill);
+    timer.closeButton = &heading.closeButton;
+    timer.titleText = &heading.title;
 
     timer.limitText = &SectionLabel("LimitLabel", page, 170);
     timer.limitButtons = ChoiceRow("Limit", page, 236, std::size(WatchingTimer::limitChoices), 210);
