@@ -47,12 +47,6 @@ void ExpectOneOfEachManager(const std::map<std::string, std::vector<nlohmann::js
         EXPECT_EQ(kinds.count(kind) ? kinds.at(kind).size() : 0u, 1u) << kind;
 }
 
-void ExpectAllOk(const ProcessResult& result, std::size_t count) {
-    ASSERT_EQ(result.exitCode, 0) << result.standardError;
-    ASSERT_EQ(result.answers.size(), count) << result.standardError;
-    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(result.answers[i]["ok"], true) << i << ": " << result.answers[i].dump();
-}
-
 class FamilyServerStartTest : public ::testing::Test {
 protected:
     SongsProcess process;

@@ -2,6 +2,8 @@
 
 #include "support/TempFolder.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -56,4 +58,30 @@ ProcessResult SongsProcess::Run(const std::vector<std::string>& args, const std:
         result.answers.push_back(nlohmann::json::parse(answer, nullptr, false));
     result.standardError = ReadAll(errors);
     return result;
+}
+
+void ExpectAllOk(const ProcessResult& result, std::size_t count) {
+    std::string answers;
+    for (const auto& answer : result.answers) answers += answer.dump().substr(0, 300) + "\n";
+    ASSERT_EQ(result.exitCode, 0) << answers << result.standardError.substr(0, 4000);
+    ASSERT_EQ(result.answers.size(), count) << answers << result.standardError.substr(0, 4000);
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(result.answers[i]["ok"], true) << i << ": " << result.answers[i].dump();
+}
+
+namespace {
+const nlohmann::json* StateAmong(const nlohmann::json& objects, const std::string& kind) {
+    for (const auto& object : objects) {
+        for (const auto& component : object["components"])
+            if (component["kind"] == kind) return &component;
+        if (object.contains("children"))
+            if (const nlohmann::json* found = StateAmong(object["children"], kind)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+const nlohmann::json* ComponentState(const nlohmann::json& tree, const std::string& kind) {
+    for (const auto& scene : tree["scenes"])
+        if (const nlohmann::json* found = StateAmong(scene["objects"], kind)) return found;
+    return nullptr;
 }

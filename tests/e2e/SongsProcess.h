@@ -28,3 +28,9 @@ public:
 private:
     std::filesystem::path dataDir;
 };
+
+// Every answer of a finished run was ok and there were `count` of them; when not, the answers and
+// the run's standard error are printed.
+void ExpectAllOk(const ProcessResult& result, std::size_t count);
+// The state of the first component of that kind in a "tree" answer, depth first; null when none.
+const nlohmann::json* ComponentState(const nlohmann::json& tree, const std::string& kind);

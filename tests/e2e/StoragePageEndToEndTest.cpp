@@ -49,28 +49,6 @@ std::vector<fs::path> StoredCopies(const fs::path& data, const std::string& publ
     return copies;
 }
 
-const nlohmann::json* StateOf(const nlohmann::json& objects, const std::string& kind) {
-    for (const auto& object : objects) {
-        for (const auto& component : object["components"])
-            if (component["kind"] == kind) return &component;
-        if (object.contains("children"))
-            if (const nlohmann::json* found = StateOf(object["children"], kind)) return found;
-    }
-    return nullptr;
-}
-const nlohmann::json* StateIn(const nlohmann::json& tree, const std::string& kind) {
-    for (const auto& scene : tree["scenes"])
-        if (const nlohmann::json* found = StateOf(scene["objects"], kind)) return found;
-    return nullptr;
-}
-
-void ExpectAllOk(const ProcessResult& result, std::size_t count) {
-    std::string answers;
-    for (const auto& answer : result.answers) answers += answer.dump().substr(0, 300) + "\n";
-    ASSERT_EQ(result.exitCode, 0) << answers << result.standardError.substr(0, 4000);
-    ASSERT_EQ(result.answers.size(), count) << answers << result.standardError.substr(0, 4000);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(result.answers[i]["ok"], true) << i << ": " << result.answers[i].dump();
-}
 }  // namespace
 
 TEST(StoragePageEndToEndTest, ASongDeletedOnTheStoragePageLeavesTheDiskAndIsDownloadedAgain) {
@@ -118,13 +96,13 @@ TEST(StoragePageEndToEndTest, ASongDeletedOnTheStoragePageLeavesTheDiskAndIsDown
     const ProcessResult deleted = process.Run(args, second, 100);
     ExpectAllOk(deleted, second.size());
     if (HasFailure()) return;
-    const nlohmann::json* listed = StateIn(deleted.answers[pageShown + 1], "StoragePage");
+    const nlohmann::json* listed = ComponentState(deleted.answers[pageShown + 1], "StoragePage");
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ((*listed)["open"], true);
     ASSERT_EQ((*listed)["songs"].size(), 1u) << listed->dump();
     EXPECT_EQ((*listed)["songs"][0]["fileName"], song);
     EXPECT_EQ((*listed)["songs"][0]["bytes"], published.size()) << "the size of the stored file";
-    const nlohmann::json* after = StateIn(deleted.answers[pageShown + 6], "StoragePage");
+    const nlohmann::json* after = ComponentState(deleted.answers[pageShown + 6], "StoragePage");
     ASSERT_NE(after, nullptr);
     EXPECT_TRUE((*after)["songs"].empty()) << after->dump();
     EXPECT_TRUE(StoredCopies(data, published).empty()) << "the song's file is gone";

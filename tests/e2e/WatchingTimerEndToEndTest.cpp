@@ -51,27 +51,9 @@ void PassTheKidLock(std::vector<std::string>& commands, const std::string& opene
     commands.push_back(WaitActive(page));
 }
 
-const nlohmann::json* StateOf(const nlohmann::json& objects, const std::string& kind) {
-    for (const auto& object : objects) {
-        for (const auto& component : object["components"])
-            if (component["kind"] == kind) return &component;
-        if (object.contains("children"))
-            if (const nlohmann::json* found = StateOf(object["children"], kind)) return found;
-    }
-    return nullptr;
-}
 nlohmann::json StateIn(const nlohmann::json& tree, const std::string& kind) {
-    for (const auto& scene : tree["scenes"])
-        if (const nlohmann::json* found = StateOf(scene["objects"], kind)) return *found;
-    return {};
-}
-
-void ExpectAllOk(const ProcessResult& result, std::size_t count) {
-    std::string answers;
-    for (const auto& answer : result.answers) answers += answer.dump().substr(0, 300) + "\n";
-    ASSERT_EQ(result.exitCode, 0) << answers << result.standardError.substr(0, 4000);
-    ASSERT_EQ(result.answers.size(), count) << answers << result.standardError.substr(0, 4000);
-    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(result.answers[i]["ok"], true) << i << ": " << result.answers[i].dump();
+    const nlohmann::json* state = ComponentState(tree, kind);
+    return state ? *state : nlohmann::json{};
 }
 }  // namespace
 
