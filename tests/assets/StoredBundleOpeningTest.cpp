@@ -89,8 +89,9 @@ TEST(StoredBundleOpeningTest, TheFirstOpeningInARunChecksTheVersion) {
 }
 
 // The check reads on between frames, so a large stored bundle costs the disk's time rather than
-// a few milliseconds of reading per frame: once it has read the file, two steps open the bundle.
-// An opening dropped while it checks stops reading.
+// a few milliseconds of reading per frame, and the archive opens in the first step beside it:
+// once the check has read the file, one step ends the opening. An opening dropped while it checks
+// stops reading.
 TEST(StoredBundleOpeningTest, TheCheckReadsOnBetweenSteps) {
     const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-check-thread";
     fs::remove_all(folder);
@@ -109,10 +110,47 @@ TEST(StoredBundleOpeningTest, TheCheckReadsOnBetweenSteps) {
     while (opening->Progress() < 0.5f && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(opening->Progress(), 0.5f) << "the whole file was read with no step taken";
-    int steps = 1;
-    while (!opening->Step()) ++steps;
-    EXPECT_LE(steps, 2);
+    EXPECT_TRUE(opening->Step());
     EXPECT_TRUE(opening->GetBundle()) << opening->Error();
     EXPECT_FALSE(opening->Mismatch());
+    fs::remove_all(folder);
+}
+
+// While the check reads, the archive is there to prepare from but is not the opening's bundle;
+// a file that fails the check hands out nothing, and the archive opened beside it is closed.
+TEST(StoredBundleOpeningTest, TheArchiveOpensWhileTheCheckReads) {
+    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-open-beside";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "song_bundle";
+    std::mt19937 random(13);
+    std::string video(32 << 20, '\0');
+    for (char& c : video) c = static_cast<char>(random());
+    ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}}));
+    const std::string good = ReadAll(file);
+    std::string torn = good;
+    std::fill_n(torn.begin() + static_cast<std::ptrdiff_t>(torn.size() / 2), 4096, '\0');
+    const auto written = fs::last_write_time(file);
+
+    for (bool tear : {false, true}) {
+        SCOPED_TRACE(tear ? "torn" : "the version");
+        StoredBundleOpening::ForgetVerified();
+        Overwrite(file, tear ? torn : good, written);
+        auto opening = StoredBundleOpening::Start(file, Xxh3::Hex(good));
+        ASSERT_FALSE(opening->Step()) << "32 MiB were checked before the first step";
+        const std::shared_ptr<Bundle> early = opening->BundleBeingChecked();
+        ASSERT_TRUE(early);
+        EXPECT_FALSE(opening->GetBundle());
+        auto clip = early->LoadVideoClip("song");
+        EXPECT_TRUE(clip.IsOk()) << clip.Error();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!opening->Step() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(opening->IsDone());
+        EXPECT_FALSE(opening->BundleBeingChecked());
+        EXPECT_EQ(opening->Mismatch(), tear);
+        EXPECT_EQ(opening->GetBundle(), tear ? nullptr : early);
+        EXPECT_EQ(early->IsLoaded(), !tear);
+    }
     fs::remove_all(folder);
 }

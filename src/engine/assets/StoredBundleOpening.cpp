@@ -108,41 +108,48 @@ std::shared_ptr<StoredBundleOpening> StoredBundleOpening::Start(fs::path file, s
 
 bool StoredBundleOpening::Step() {
     if (done) return true;
+    // Opening the archive reads only its directory, a millisecond even for a large file: done
+    // whole, while the check reads on.
+    while (!opening->IsDone()) opening->Step();
     if (checking) {
         if (!check->ended.load(std::memory_order_acquire)) return false;
         EndCheck();
         if (done) return true;
     }
-    done = opening->Step();
-    return done;
+    bundle = opening->GetBundle();
+    done = true;
+    return true;
 }
 
 void StoredBundleOpening::EndCheck() {
     checking = false;
     reader.join();
-    if (check->readFailed) {
-        error = "cannot read the stored bundle " + file.string();
-        done = true;
-        return;
-    }
+    if (check->readFailed) return Refuse("cannot read the stored bundle " + file.string());
     const std::string actual = check->digest;
     if (actual != expectedHash) {
         mismatch = true;
-        error = fmt::format("the stored bundle {} is not version {} (its bytes hash to {})", file.string(),
-                            expectedHash, actual);
-        done = true;
-        return;
+        return Refuse(fmt::format("the stored bundle {} is not version {} (its bytes hash to {})", file.string(),
+                                  expectedHash, actual));
     }
     MarkVerified(file, expectedHash);
 }
 
+// The archive opened beside the check is closed: nothing may read from a file that failed it.
+void StoredBundleOpening::Refuse(std::string why) {
+    error = std::move(why);
+    if (const std::shared_ptr<Bundle>& opened = opening->GetBundle()) opened->Unload();
+    done = true;
+}
+
 float StoredBundleOpening::Progress() const {
     if (!checks) return opening->Progress();
+    float checked = 1.0f;
     if (checking) {
         const auto hashed = check->hashed.load(std::memory_order_relaxed);
-        return size == 0 ? 0.0f : 0.5f * static_cast<float>(std::min(hashed, size)) / static_cast<float>(size);
+        checked = size == 0 ? 0.0f : static_cast<float>(std::min(hashed, size)) / static_cast<float>(size);
     }
-    return 0.5f + 0.5f * opening->Progress();
+    // Whole only once done: the check's end is taken in a step.
+    return std::min(0.5f * checked + 0.5f * opening->Progress(), done ? 1.0f : 0.99f);
 }
 
 void StoredBundleOpening::MarkVerified(const fs::path& file, std::string_view hash) {
