@@ -363,3 +363,9 @@ bool AssetbundleManager::IsLoadedBundle(const std::string& name) {
     if (!UseAssetbundle()) return true;
     return instance->assetBundles.contains(Lower(name));
 }
+
+std::shared_ptr<Bundle> AssetbundleManager::BundleBeingChecked(const std::string& name) {
+    if (!IsReady() || !instance->useAssetbundle || instance->isDone || !instance->assetbundleInfo) return nullptr;
+    if (Lower(instance->bundleName) != Lower(name)) return nullptr;
+    return instance->assetbundleInfo->BundleBeingChecked();
+}

@@ -124,6 +124,10 @@ public:
     static Status DeleteStored(const std::string& name);
     // True when bundles are not in use; otherwise the lower-cased name is in the loaded table.
     static bool IsLoadedBundle(const std::string& name);
+    // The running list's bundle of that name while its stored copy is opened and its version
+    // check still reads: what is shown from it may be prepared, but only shown once the same
+    // bundle is loaded (a copy that fails the check is never loaded). Null otherwise.
+    static std::shared_ptr<Bundle> BundleBeingChecked(const std::string& name);
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -76,8 +76,10 @@ Task OpenBundleFile(std::shared_ptr<StoredBundleOpening> opening, std::shared_pt
     operation->progressValue = 0.0f;
     while (!opening->Step()) {
         operation->progressValue = opening->Progress();
+        operation->bundleBeingChecked = opening->BundleBeingChecked();
         co_await NextFrame();
     }
+    operation->bundleBeingChecked.reset();
     operation->progressValue = opening->Progress();
     operation->assetBundle = opening->GetBundle();
     operation->notTheVersion = opening->Mismatch();

@@ -41,9 +41,9 @@ Task DownloadBundleFile(std::string address, std::filesystem::path file, HttpOpt
 
 // Waits until the request ends, copying its progress into `operation` once per frame.
 Task WaitForRequest(std::shared_ptr<HttpRequest> request, std::shared_ptr<AssetbundleOperation> operation);
-// Opens a bundle file a piece per frame with progress (checked against its version first when the
-// opening names one); ends `operation` with the bundle, or with the reason it is not a readable
-// bundle or not that version.
+// Opens a bundle file a piece per frame with progress (checked against its version when the
+// opening names one; the archive opened beside the check is in `operation` meanwhile); ends
+// `operation` with the bundle, or with the reason it is not a readable bundle or not that version.
 Task OpenBundleFile(std::shared_ptr<StoredBundleOpening> opening, std::shared_ptr<AssetbundleOperation> operation);
 // HEAD of the bundle's address: the announced size ("Content-Length"; 0 when missing or not a
 // number) or the request's error.

@@ -25,6 +25,8 @@ struct AssetbundleOperation {
     std::int64_t assetbundleSize = 0;
     // The stored copy opened was not the expected version (torn or replaced), so nothing opened.
     bool notTheVersion = false;
+    // The stored copy's archive, open while its version check still reads (see StoredBundleOpening).
+    std::shared_ptr<Bundle> bundleBeingChecked;
 
     // Ends the operation with an error.
     void Fail(std::string message) {
@@ -48,6 +50,7 @@ public:
     const std::string& Error() const { return download->errorMessage; }
     std::int64_t AssetbundleSize() const { return download->assetbundleSize; }
     const std::shared_ptr<Bundle>& Assetbundle() const { return download->assetBundle; }
+    const std::shared_ptr<Bundle>& BundleBeingChecked() const { return download->bundleBeingChecked; }
 
     // Removes every stored bundle of the strategy.
     virtual void ClearCache() = 0;

@@ -2,6 +2,7 @@
 
 #include "bundles/AssetbundleManager.h"
 #include "bundles/Resources.h"
+#include "engine/assets/Bundle.h"
 #include "engine/core/Log.h"
 #include "engine/media/AudioSource.h"
 #include "engine/media/VideoImage.h"
@@ -69,6 +70,17 @@ void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string
         Log::Warning("VideoClip is null.");
         return;
     }
+    if (PreparedAhead(fileName, *clip)) {
+        // Checked and loaded now: shown at once when its preparation has completed meanwhile.
+        aheadFileName.clear();
+        preparingFileName = fileName;
+        preparingShowingName = showingName;
+        player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+        if (player->IsPrepared()) return OnPrepareCompleted(player);
+        player->prepareCompleted.Add(this, &VideoSetter::OnPrepareCompleted);
+        return;
+    }
+    aheadFileName.clear();
     if (SameClip(player->Clip(), *clip) && IsAutoPlayOn()) {
         Log::Info("Replay this video : {}", fileName);
         StartTask(Replay());
@@ -81,6 +93,47 @@ void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string
     player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
     player->prepareCompleted.Add(this, &VideoSetter::OnPrepareCompleted);
     player->Prepare();
+}
+
+void VideoSetter::PrepareWhileChecked(const std::string& fileName) {
+    VideoPlayer* player = videoPlayer.Get();
+    if (!player || IsShowingSong() || !MayStartSong()) return;
+    const std::shared_ptr<Bundle> bundle = AssetbundleManager::BundleBeingChecked(fileName);
+    if (!bundle) return;
+    auto clip = bundle->LoadVideoClip(fileName);
+    if (!clip) return;  // the request that waits for the loaded bundle reports it
+    // No handler: nothing of an unchecked file reaches the screen.
+    player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
+    preparingFileName.clear();
+    playingFileName.clear();
+    player->SetClip(clip.Value());
+    player->Prepare();
+    aheadFileName = fileName;
+    aheadBundle = bundle;
+    StartTask(LetGoUnlessClaimed(++aheadRequest));
+}
+
+bool VideoSetter::PreparedAhead(const std::string& fileName, const VideoClip& clip) const {
+    const VideoPlayer* player = videoPlayer.Get();
+    if (aheadFileName.empty() || aheadFileName != fileName || !player || !SameClip(player->Clip(), clip)) return false;
+    const std::shared_ptr<Bundle> checked = aheadBundle.lock();
+    return checked && AssetbundleManager::GetAssetBundle(fileName) == checked;
+}
+
+void VideoSetter::DropPreparedAhead() {
+    aheadFileName.clear();
+    aheadBundle.reset();
+    if (VideoPlayer* player = videoPlayer.Get(); player && !IsShowingSong()) player->SetClip(std::nullopt);  // stops its decoder, which closes the file
+}
+
+// The song is asked for in the frame its bundle is loaded (the queue tells its waiters at once).
+// Unclaimed by then (its copy failed the check, or nobody waits for it any more), the clip goes,
+// so no decoder reads on from a file that may be gone.
+Task VideoSetter::LetGoUnlessClaimed(std::uint64_t request) {
+    const std::string fileName = aheadFileName;
+    auto claimed = [this, request] { return aheadFileName.empty() || aheadRequest != request; };
+    co_await Until([&] { return claimed() || AssetbundleManager::BundleBeingChecked(fileName) == nullptr; });
+    if (!claimed()) DropPreparedAhead();
 }
 
 void VideoSetter::OnPrepareCompleted(VideoPlayer*) {
@@ -119,7 +172,7 @@ void VideoSetter::SwitchVideo(bool isOn, bool animateUI) {
 bool VideoSetter::HoldsSong(const std::string& fileName) const {
     const VideoPlayer* player = videoPlayer.Get();
     if (!player || !player->Clip() || fileName.empty()) return false;
-    return playingFileName == fileName || preparingFileName == fileName;
+    return playingFileName == fileName || preparingFileName == fileName || aheadFileName == fileName;
 }
 
 void VideoSetter::ReleaseSong() {
@@ -130,6 +183,8 @@ void VideoSetter::ReleaseSong() {
     }
     playingFileName.clear();
     preparingFileName.clear();
+    aheadFileName.clear();
+    aheadBundle.reset();
 }
 
 Task VideoSetter::Replay() {

@@ -7,13 +7,17 @@
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
 #include "engine/core/Task.h"
+#include "engine/assets/VideoClip.h"
 #include "songs/AutoplaySongs.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class Bundle;
 class Canvas;
 class Toggle;
 class VideoController;
@@ -44,6 +48,11 @@ public:
     void Describe(nlohmann::ordered_json& out) const override;
 
     void SetVideoAndPlay(const std::string& fileName, const std::string& showingName);
+    // The song was asked for while its stored bundle is opened and its version check still reads:
+    // its clip is opened and its first picture decoded meanwhile, out of sight. The song shows
+    // when SetVideoAndPlay asks for it once the same bundle is loaded; a copy that fails the check
+    // is let go. Nothing happens while a song is shown or when no check runs for it.
+    void PrepareWhileChecked(const std::string& fileName);
     void SwitchVideo(bool isOn, bool animateUI);
     Task Replay();
     void SetNextThumbnailAndDownloadIfNotLoaded(const std::string& fileName);
@@ -74,6 +83,10 @@ private:
     bool IsAutoPlayOn() const;
     bool MayStartSong() const;
     void OnPrepareCompleted(VideoPlayer* player);
+    // The clip prepared while its bundle was checked is the one asked for, from the bundle loaded now.
+    bool PreparedAhead(const std::string& fileName, const VideoClip& clip) const;
+    void DropPreparedAhead();
+    Task LetGoUnlessClaimed(std::uint64_t request);
     void OnErrorReceived(VideoPlayer* player, const std::string& message);
     // The song after `fileName` among the visible ones (wrapping to the first), or none when none
     // is visible.
@@ -88,6 +101,10 @@ private:
     // The request whose preparation runs (the latest), and the song shown since it completed.
     std::string preparingFileName, preparingShowingName;
     std::string playingFileName;
+    // The song prepared while its bundle was being checked, and that bundle.
+    std::string aheadFileName;
+    std::weak_ptr<Bundle> aheadBundle;
+    std::uint64_t aheadRequest = 0;
     std::vector<PlayRequest> requests;
     int refusedRequests = 0;  // asked while no song might start
 };

@@ -145,6 +145,8 @@ void VideoThumbnail::DownloadAndPlay() {
         if (loaded && alive->alive && request == playRequest) Play();
     });
     Download();
+    // A stored copy being checked: its first picture is decoded while the check reads.
+    if (VideoSetter* player = videoSetter.Get()) player->PrepareWhileChecked(fileName);
 }
 
 // Owned by the application manager, so it outlives a scene change; it ends as soon as this
