@@ -161,6 +161,70 @@ TEST_F(SongPlayerTest, OnlyTheLatestOfTwoQuickTapsPlays) {
     EXPECT_EQ(player.setter->Requests().back().showingName, "Song B");
 }
 
+// A storage strategy whose running download is a stored copy opened while its check reads.
+class CheckingStrategy : public IAssetbundleInfo {
+public:
+    void Checking(std::shared_ptr<Bundle> bundle) { download->bundleBeingChecked = std::move(bundle); }
+    void ClearCache() override {}
+    bool ClearCachedVersion(const std::string&, const std::string&) override { return false; }
+    Task DownloadAssetbundle(std::string, std::string) override { co_return; }
+    Task CheckAssetbundleSize(std::string, std::string, std::shared_ptr<AssetbundleOperation>) override { co_return; }
+    bool IsDownloaded(const std::string&, const std::string&) override { return true; }
+    std::optional<std::int64_t> StoredSize(const std::string&, const std::string&) override { return 0; }
+};
+
+// A song asked for while its stored bundle is checked is prepared meanwhile and never shown from
+// the unchecked copy: once that same bundle is loaded it shows in the same call, its first picture
+// decoded already; a copy that fails the check is let go, and the copy fetched again (another
+// bundle over the same file) is prepared afresh.
+TEST_F(SongPlayerTest, ASongPreparedWhileItsBundleIsCheckedShowsOnlyOnceThatBundleIsLoaded) {
+    enum class Verdict { Passes, FailsAndIsFetchedAgain, FetchedAgainBeforeLettingGo };
+    for (Verdict verdict : {Verdict::Passes, Verdict::FailsAndIsFetchedAgain, Verdict::FetchedAgainBeforeLettingGo}) {
+        SCOPED_TRACE(static_cast<int>(verdict));
+        player.setter->ReleaseSong();
+        LoadSong("songa");
+        const std::shared_ptr<Bundle> stored = manager->assetBundles.at("songa");
+        manager->assetBundles.erase("songa");
+        auto strategy = std::make_shared<CheckingStrategy>();
+        strategy->Checking(stored);
+        manager->assetbundleInfo = strategy;
+        manager->bundleName = "songa";
+        manager->isDone = false;
+
+        player.setter->PrepareWhileChecked("songa");
+        ASSERT_TRUE(Video().Clip());
+        ASSERT_TRUE(RunUntil([&] { return Video().IsPrepared() && Picture().Shown(); }));
+        Engine::RunFrames(3);
+        EXPECT_FALSE(PlayerShown()) << "nothing of an unchecked copy is shown";
+        EXPECT_TRUE(CatalogueShown());
+        EXPECT_TRUE(player.setter->HoldsSong("songa"));
+
+        strategy->Checking(nullptr);
+        manager->isDone = true;
+        if (verdict == Verdict::Passes) {
+            manager->assetBundles["songa"] = stored;
+            const auto firstPicture = Picture().Shown();
+            player.setter->SetVideoAndPlay("songa", "Song A");
+            EXPECT_TRUE(PlayerShown()) << "shown in the call that asks for it";
+            EXPECT_EQ(Picture().Shown(), firstPicture) << "no second preparation";
+            EXPECT_EQ(Label("AboveTap/Title"), "Song A");
+            ASSERT_TRUE(RunUntilPlaying());
+            continue;
+        }
+        if (verdict == Verdict::FailsAndIsFetchedAgain) {
+            Engine::RunFrame();
+            EXPECT_FALSE(Video().Clip()) << "the copy that failed is let go";
+            EXPECT_FALSE(player.setter->HoldsSong("songa"));
+        }
+        LoadSong("songa");  // the copy fetched again
+        ASSERT_NE(manager->assetBundles.at("songa"), stored);
+        player.setter->SetVideoAndPlay("songa", "Song A");
+        EXPECT_FALSE(PlayerShown()) << "prepared afresh from the copy fetched again";
+        ASSERT_TRUE(RunUntilPlaying());
+        EXPECT_TRUE(PlayerShown());
+    }
+}
+
 TEST_F(SongPlayerTest, BackWhilePreparingKeepsTheCatalogue) {
     LoadSong("songa");
     player.setter->SetVideoAndPlay("songa", "Song A");

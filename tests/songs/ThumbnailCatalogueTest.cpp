@@ -238,10 +238,14 @@ TEST_F(ThumbnailCatalogueTest, ATapAfterAFailedDownloadFetchesAgainUnderTheSameO
     EXPECT_TRUE(Plays().empty());
 }
 
-// A song stored earlier loads in the background when the catalogue is built; tapped meanwhile it
-// plays once its load ends, and a later tap on another song replaces a request not yet played.
+// A song stored earlier loads in the background when the catalogue is built (here behind a
+// download that is held, so the loads wait); tapped meanwhile it plays once its load ends, and a
+// later tap on another song replaces a request not yet played.
 TEST_F(ThumbnailCatalogueTest, StoredSongsPlayOnceLoadedAndTheLastRequestWins) {
     for (const char* name : {"a", "b", "c"}) Serve(name, SongBundle(name), Fault::None);
+    Served ahead(SongBundle("ahead", 256 << 10));
+    ahead.hold = true;
+    Serve("ahead", ahead);
     LoadSongs({{1, "A", "a"}, {2, "B", "b"}, {3, "C", "c"}});
     ReadyManager();
     MarkInitialized();
@@ -252,14 +256,18 @@ TEST_F(ThumbnailCatalogueTest, StoredSongsPlayOnceLoadedAndTheLastRequestWins) {
     ASSERT_TRUE(AssetbundleManager::IsCached("a"));
     ASSERT_FALSE(AssetbundleManager::IsLoadedBundle("a"));
 
+    AssetDownloader::DownloadOrEnqueue("ahead");
+    ASSERT_TRUE(RunUntil([] { return AssetDownloader::CurrentlyDownloadingFileName() == "ahead"; }));
     ThumbnailFactory& factory = BuildCatalogue();
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_TRUE(ThumbnailOf(factory, name).IsDownloaded()) << name;
         EXPECT_EQ(Fill(ThumbnailOf(factory, name)), 0) << name;
     }
-    EXPECT_EQ(AssetDownloader::QueueList(), (std::vector<std::string>{"a", "b", "c"})) << "stored songs load in the background";
+    EXPECT_EQ(AssetDownloader::QueueList(), (std::vector<std::string>{"ahead", "a", "b", "c"}))
+        << "stored songs load in the background";
     ThumbnailOf(factory, "b").OnClickButton();
     ThumbnailOf(factory, "a").OnClickButton();  // replaces b's request
+    released = true;
     ASSERT_TRUE(LoadedAndIdle("c"));
     EXPECT_EQ(FileNamesOf(Plays()), std::vector<std::string>{"a"});
     ThumbnailOf(factory, "c").OnClickButton();  // loaded: plays at once
