@@ -32,11 +32,21 @@ bool VideoFader::IsAtRest() const {
 }
 
 void VideoFader::Update() {
+    if (const VideoController* controls = controller.Get()) Fade(Time::DeltaTime(), controls->CurrentTime());
+}
+
+// The controls follow the player in their own update, which may not have run since the song began.
+void VideoFader::FadeNow() {
+    const VideoController* controls = controller.Get();
+    if (controls && controls->Player()) Fade(0, static_cast<float>(controls->Player()->Time()));
+}
+
+void VideoFader::Fade(float played, float current) {
     VideoController* controls = controller.Get();
     if (!controls || !controls->Player() || !controls->Player()->IsPlaying()) return;
-    float t = Brightness(controls->CurrentTime(), controls->TotalTime());
+    float t = Brightness(current, controls->TotalTime());
     if (IsFadingOut()) {
-        fadeOutPlayed += Time::DeltaTime();
+        fadeOutPlayed += played;
         t = std::min(t, std::clamp(1 - fadeOutPlayed / fadeOutSeconds, 0.0f, 1.0f));
     }
     if (image) image->color = Color{t, t, t, 1};  // black to white; white leaves the picture as it is

@@ -25,10 +25,15 @@ public:
     // Fades the playing song to black and silence over `seconds` of playing, then ends it through
     // the song player beside it. A fade under way goes on; a new song cancels it.
     void FadeOutAndEnd(float seconds);
+    // Sets the picture and the sound for where the playing song is now, as this frame's update
+    // would have: a song that starts after the updates is not drawn once at the last song's
+    // brightness.
+    void FadeNow();
     void CancelFadeOut();
     bool IsFadingOut() const { return fadeOutSeconds > 0; }
 
 private:
+    void Fade(float played, float current);
     WeakRef<VideoImage> image;
     WeakRef<AudioSource> source;
     WeakRef<VideoController> controller;

@@ -138,6 +138,7 @@ Task VideoSetter::LetGoUnlessClaimed(std::uint64_t request) {
 
 void VideoSetter::OnPrepareCompleted(VideoPlayer*) {
     SwitchVideo(true, false);
+    if (VideoFader* fader = GetComponent<VideoFader>()) fader->FadeNow();
     if (controller) controller->SetTitle(preparingShowingName);
     playingFileName = preparingFileName;
     Log::Info("Player video : {}", playingFileName);

@@ -206,6 +206,7 @@ TEST_F(SongPlayerTest, ASongPreparedWhileItsBundleIsCheckedShowsOnlyOnceThatBund
             const auto firstPicture = Picture().Shown();
             player.setter->SetVideoAndPlay("songa", "Song A");
             EXPECT_TRUE(PlayerShown()) << "shown in the call that asks for it";
+            EXPECT_LT(Picture().color.r, 0.1f) << "from black, even when the frame's updates have run";
             EXPECT_EQ(Picture().Shown(), firstPicture) << "no second preparation";
             EXPECT_EQ(Label("AboveTap/Title"), "Song A");
             ASSERT_TRUE(RunUntilPlaying());
