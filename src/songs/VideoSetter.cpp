@@ -95,14 +95,29 @@ void VideoSetter::SetVideoAndPlay(const std::string& fileName, const std::string
     player->Prepare();
 }
 
+void VideoSetter::PrepareOnPress(const std::string& fileName) {
+    std::shared_ptr<Bundle> bundle = AssetbundleManager::GetAssetBundle(fileName);
+    if (!bundle) bundle = AssetbundleManager::BundleBeingChecked(fileName);
+    if (!StartAhead(fileName, bundle)) return;
+    aheadPressed = true;
+}
+
+void VideoSetter::PressEnded(const std::string& fileName) {
+    if (aheadFileName == fileName) aheadPressed = false;
+}
+
 void VideoSetter::PrepareWhileChecked(const std::string& fileName) {
+    if (!StartAhead(fileName, AssetbundleManager::BundleBeingChecked(fileName))) return;
+    aheadWanted = true;
+}
+
+bool VideoSetter::StartAhead(const std::string& fileName, const std::shared_ptr<Bundle>& bundle) {
     VideoPlayer* player = videoPlayer.Get();
-    if (!player || IsShowingSong() || !MayStartSong()) return;
-    const std::shared_ptr<Bundle> bundle = AssetbundleManager::BundleBeingChecked(fileName);
-    if (!bundle) return;
+    if (!player || !bundle || IsShowingSong() || !MayStartSong()) return false;
+    if (aheadFileName == fileName && aheadBundle.lock() == bundle) return true;  // pressed, then tapped
     auto clip = bundle->LoadVideoClip(fileName);
-    if (!clip) return;  // the request that waits for the loaded bundle reports it
-    // No handler: nothing of an unchecked file reaches the screen.
+    if (!clip) return false;  // the request that plays it reports it
+    // No handler: nothing shows before a tap asks for it from a checked bundle.
     player->prepareCompleted.Remove(this, &VideoSetter::OnPrepareCompleted);
     preparingFileName.clear();
     playingFileName.clear();
@@ -110,7 +125,9 @@ void VideoSetter::PrepareWhileChecked(const std::string& fileName) {
     player->Prepare();
     aheadFileName = fileName;
     aheadBundle = bundle;
+    aheadPressed = aheadWanted = false;
     StartTask(LetGoUnlessClaimed(++aheadRequest));
+    return true;
 }
 
 bool VideoSetter::PreparedAhead(const std::string& fileName, const VideoClip& clip) const {
@@ -123,16 +140,22 @@ bool VideoSetter::PreparedAhead(const std::string& fileName, const VideoClip& cl
 void VideoSetter::DropPreparedAhead() {
     aheadFileName.clear();
     aheadBundle.reset();
-    if (VideoPlayer* player = videoPlayer.Get(); player && !IsShowingSong()) player->SetClip(std::nullopt);  // stops its decoder, which closes the file
+    // Stops its decoder, which closes the file.
+    if (VideoPlayer* player = videoPlayer.Get(); player && !IsShowingSong()) player->SetClip(std::nullopt);
 }
 
-// The song is asked for in the frame its bundle is loaded (the queue tells its waiters at once).
-// Unclaimed by then (its copy failed the check, or nobody waits for it any more), the clip goes,
-// so no decoder reads on from a file that may be gone.
+// A press that ends without a tap (a drag, a release elsewhere) lets the clip go in that frame's
+// tasks, after the release's click. A tap that waits for the check is told in the frame the
+// bundle is loaded (the queue tells its waiters at once). Unclaimed by then (its copy failed the
+// check, or nobody waits for it any more), the clip goes, so no decoder reads on from a file that
+// may be gone.
 Task VideoSetter::LetGoUnlessClaimed(std::uint64_t request) {
     const std::string fileName = aheadFileName;
     auto claimed = [this, request] { return aheadFileName.empty() || aheadRequest != request; };
-    co_await Until([&] { return claimed() || AssetbundleManager::BundleBeingChecked(fileName) == nullptr; });
+    co_await Until([&] {
+        if (claimed() || aheadPressed) return claimed();
+        return !aheadWanted || AssetbundleManager::BundleBeingChecked(fileName) == nullptr;
+    });
     if (!claimed()) DropPreparedAhead();
 }
 

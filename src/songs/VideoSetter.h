@@ -48,10 +48,13 @@ public:
     void Describe(nlohmann::ordered_json& out) const override;
 
     void SetVideoAndPlay(const std::string& fileName, const std::string& showingName);
-    // The song was asked for while its stored bundle is opened and its version check still reads:
-    // its clip is opened and its first picture decoded meanwhile, out of sight. The song shows
-    // when SetVideoAndPlay asks for it once the same bundle is loaded; a copy that fails the check
-    // is let go. Nothing happens while a song is shown or when no check runs for it.
+    // A song's clip prepared ahead, out of sight: opened and its first picture decoded while the
+    // press on its card lasts, or after a tap while its stored bundle is opened and its version
+    // check still reads. It shows when SetVideoAndPlay asks for it from the same bundle, loaded
+    // (so checked); a press that ends without a tap, or a copy that fails the check, lets it go.
+    // Nothing happens while a song is shown or when there is no such bundle.
+    void PrepareOnPress(const std::string& fileName);
+    void PressEnded(const std::string& fileName);
     void PrepareWhileChecked(const std::string& fileName);
     void SwitchVideo(bool isOn, bool animateUI);
     Task Replay();
@@ -84,6 +87,7 @@ private:
     bool MayStartSong() const;
     void OnPrepareCompleted(VideoPlayer* player);
     // The clip prepared while its bundle was checked is the one asked for, from the bundle loaded now.
+    bool StartAhead(const std::string& fileName, const std::shared_ptr<Bundle>& bundle);
     bool PreparedAhead(const std::string& fileName, const VideoClip& clip) const;
     void DropPreparedAhead();
     Task LetGoUnlessClaimed(std::uint64_t request);
@@ -105,6 +109,8 @@ private:
     std::string aheadFileName;
     std::weak_ptr<Bundle> aheadBundle;
     std::uint64_t aheadRequest = 0;
+    bool aheadPressed = false;  // the press on its card lasts
+    bool aheadWanted = false;   // a tap waits for its bundle's check
     std::vector<PlayRequest> requests;
     int refusedRequests = 0;  // asked while no song might start
 };

@@ -123,6 +123,15 @@ void VideoThumbnail::OnClickButton() {
         Play();
 }
 
+void VideoThumbnail::OnPointerDown(const PointerEventData&) {
+    if (!AssetbundleManager::UseAssetbundle() || !isDownloaded) return;
+    if (VideoSetter* player = videoSetter.Get()) player->PrepareOnPress(FileName());
+}
+
+void VideoThumbnail::OnPointerUp(const PointerEventData&) {
+    if (VideoSetter* player = videoSetter.Get()) player->PressEnded(FileName());
+}
+
 void VideoThumbnail::Download() {
     const std::string fileName = FileName();
     if (AssetbundleManager::IsLoadedBundle(fileName)) return SetOverlayFill(0);

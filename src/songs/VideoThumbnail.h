@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
 #include "engine/core/Task.h"
+#include "engine/widgets/PointerEvents.h"
 #include "masterdata/MasterInfoSongs.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class Text;
 class Toggle;
 class VideoSetter;
 
-class VideoThumbnail : public Component {
+class VideoThumbnail : public Component, public IPointerDownHandler, public IPointerUpHandler {
 public:
     // Titles longer than this many UTF-16 units are cut and end in "...".
     static constexpr std::size_t titleLimit = 20;
@@ -47,6 +48,10 @@ public:
     void SetScenePartners(VideoSetter* player, EmbededChecker* checker);
     void Initialize(const MasterInfoSongs& info);
     void OnClickButton();
+    // A press on a stored song's card starts preparing its clip, so the tap that ends it shows
+    // the first picture sooner; the release (or a drag taking the press over) ends it.
+    void OnPointerDown(const PointerEventData& event) override;
+    void OnPointerUp(const PointerEventData& event) override;
     void Download();
     void DownloadAndPlay();
     // The song's stored copy was deleted: the card is covered again, so the next tap downloads it.

@@ -226,6 +226,29 @@ TEST_F(SongPlayerTest, ASongPreparedWhileItsBundleIsCheckedShowsOnlyOnceThatBund
     }
 }
 
+// A press on a loaded song's card prepares it out of sight; the tap that ends the press shows it
+// at once, and a press that ends without a tap (a drag, a release elsewhere) lets it go.
+TEST_F(SongPlayerTest, APressPreparesASongThatItsTapShowsAtOnce) {
+    LoadSong("songa");
+    for (bool tapped : {true, false}) {
+        SCOPED_TRACE(tapped ? "tapped" : "dragged away");
+        player.setter->ReleaseSong();
+        player.setter->PrepareOnPress("songa");
+        ASSERT_TRUE(RunUntil([&] { return Video().IsPrepared() && Picture().Shown(); }));
+        EXPECT_FALSE(PlayerShown());
+        player.setter->PressEnded("songa");
+        if (tapped) {
+            player.setter->SetVideoAndPlay("songa", "Song A");
+            EXPECT_TRUE(PlayerShown()) << "shown in the call that asks for it";
+            ASSERT_TRUE(RunUntilPlaying());
+        } else {
+            Engine::RunFrame();
+            EXPECT_FALSE(Video().Clip()) << "let go once the press ended untapped";
+            EXPECT_FALSE(PlayerShown());
+        }
+    }
+}
+
 TEST_F(SongPlayerTest, BackWhilePreparingKeepsTheCatalogue) {
     LoadSong("songa");
     player.setter->SetVideoAndPlay("songa", "Song A");
