@@ -140,8 +140,8 @@ bool VideoSetter::PreparedAhead(const std::string& fileName, const VideoClip& cl
 void VideoSetter::DropPreparedAhead() {
     aheadFileName.clear();
     aheadBundle.reset();
-    // Stops its decoder, which closes the file.
-    if (VideoPlayer* player = videoPlayer.Get(); player && !IsShowingSong()) player->SetClip(std::nullopt);
+    // Often in the frame a drag begins: the decoder ends beside the frame, then closes the file.
+    if (VideoPlayer* player = videoPlayer.Get(); player && !IsShowingSong()) player->LetGoOfClip();
 }
 
 // A press that ends without a tap (a drag, a release elsewhere) lets the clip go in that frame's

@@ -9,17 +9,73 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
 // Playing this long without a single picture means the clip will show none: a damaged index that
 // opens but yields nothing would otherwise leave a blank screen for good.
 constexpr double noPictureLimit = 5;
+
+// Ends the decoders it is handed, one after another, on a thread of its own; the last ones are
+// ended when the process ends.
+class DecoderEnder {
+public:
+    ~DecoderEnder() {
+        {
+            std::lock_guard lock(mutex);
+            closing = true;
+        }
+        wake.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+    void End(std::unique_ptr<VideoDecoder> decoder) {
+        {
+            std::lock_guard lock(mutex);
+            waiting.push_back(std::move(decoder));
+            if (!thread.joinable()) thread = std::thread([this] { Run(); });
+        }
+        wake.notify_one();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [this] { return closing || !waiting.empty(); });
+            if (waiting.empty()) return;
+            std::unique_ptr<VideoDecoder> next = std::move(waiting.front());
+            waiting.pop_front();
+            lock.unlock();
+            next.reset();
+            lock.lock();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::unique_ptr<VideoDecoder>> waiting;
+    bool closing = false;
+    std::thread thread;
+};
+
+DecoderEnder& Ender() {
+    static DecoderEnder ender;
+    return ender;
+}
 }  // namespace
 
 void VideoPlayer::SetClip(std::optional<VideoClip> value) {
     Stop();
     clip = std::move(value);
+}
+
+void VideoPlayer::LetGoOfClip() {
+    StopSound();
+    if (decoder) Ender().End(std::move(decoder));
+    SetClip(std::nullopt);
 }
 
 VideoImage* VideoPlayer::Image() { return targetImage ? targetImage.Get() : GetComponent<VideoImage>(); }

@@ -48,6 +48,10 @@ public:
 
     // Changing the clip stops the player.
     void SetClip(std::optional<VideoClip> value);
+    // Stops and lets go of the clip at once, its decoder ending on a thread of its own: joining
+    // a decoder's threads and freeing its pictures costs a frame several milliseconds, which one in
+    // the middle of a gesture cannot spare. The clip's file is closed a little later.
+    void LetGoOfClip();
     const std::optional<VideoClip>& Clip() const { return clip; }
 
     void Prepare();
