@@ -109,6 +109,16 @@ void AssetDownloader::DownloadOrEnqueue(const std::string& fileName) {
 
 bool AssetDownloader::IsInQueue(const std::string& fileName) { return Holds(S().queue, fileName); }
 
+void AssetDownloader::MoveToFront(const std::string& fileName) {
+    auto& queue = S().queue;
+    const bool running = S().isDownloading && !queue.empty() && queue.front() == S().currentlyDownloadingFileName;
+    const auto front = running ? std::next(queue.begin()) : queue.begin();
+    const auto found = std::find(front, queue.end(), fileName);
+    if (found == queue.end()) return;
+    std::rotate(front, found, std::next(found));
+    ShowQueueList();
+}
+
 std::string AssetDownloader::CurrentlyDownloadingFileName() { return S().currentlyDownloadingFileName; }
 
 bool AssetDownloader::IsDownloading() { return S().isDownloading; }

@@ -27,6 +27,9 @@ public:
     static void DownloadOrEnqueue(const std::string& fileName);
     // Downloading or waiting (exact text comparison).
     static bool IsInQueue(const std::string& fileName);
+    // Moves a waiting file right behind the running download: a song a child asked for goes before
+    // those that load in the background. A file not waiting is left alone.
+    static void MoveToFront(const std::string& fileName);
     // The file being downloaded; empty when none.
     static std::string CurrentlyDownloadingFileName();
     static bool IsDownloading();

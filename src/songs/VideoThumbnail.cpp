@@ -154,6 +154,7 @@ void VideoThumbnail::DownloadAndPlay() {
         if (loaded && alive->alive && request == playRequest) Play();
     });
     Download();
+    AssetDownloader::MoveToFront(fileName);  // before the stored songs loading in the background
     // A stored copy being checked: its first picture is decoded while the check reads.
     if (VideoSetter* player = videoSetter.Get()) player->PrepareWhileChecked(fileName);
 }

@@ -239,8 +239,9 @@ TEST_F(ThumbnailCatalogueTest, ATapAfterAFailedDownloadFetchesAgainUnderTheSameO
 }
 
 // A song stored earlier loads in the background when the catalogue is built (here behind a
-// download that is held, so the loads wait); tapped meanwhile it plays once its load ends, and a
-// later tap on another song replaces a request not yet played.
+// download that is held, so the loads wait); tapped meanwhile it moves to the front of the
+// waiting loads and plays once its load ends, and a later tap on another song replaces a request
+// not yet played.
 TEST_F(ThumbnailCatalogueTest, StoredSongsPlayOnceLoadedAndTheLastRequestWins) {
     for (const char* name : {"a", "b", "c"}) Serve(name, SongBundle(name), Fault::None);
     Served ahead(SongBundle("ahead", 256 << 10));
@@ -265,13 +266,15 @@ TEST_F(ThumbnailCatalogueTest, StoredSongsPlayOnceLoadedAndTheLastRequestWins) {
     }
     EXPECT_EQ(AssetDownloader::QueueList(), (std::vector<std::string>{"ahead", "a", "b", "c"}))
         << "stored songs load in the background";
-    ThumbnailOf(factory, "b").OnClickButton();
-    ThumbnailOf(factory, "a").OnClickButton();  // replaces b's request
+    ThumbnailOf(factory, "c").OnClickButton();
+    ThumbnailOf(factory, "b").OnClickButton();  // replaces c's request
+    EXPECT_EQ(AssetDownloader::QueueList(), (std::vector<std::string>{"ahead", "b", "c", "a"}))
+        << "the songs asked for go first, the last one first";
     released = true;
-    ASSERT_TRUE(LoadedAndIdle("c"));
-    EXPECT_EQ(FileNamesOf(Plays()), std::vector<std::string>{"a"});
-    ThumbnailOf(factory, "c").OnClickButton();  // loaded: plays at once
-    EXPECT_EQ(FileNamesOf(Plays()), (std::vector<std::string>{"a", "c"}));
+    ASSERT_TRUE(LoadedAndIdle("a"));
+    EXPECT_EQ(FileNamesOf(Plays()), std::vector<std::string>{"b"});
+    ThumbnailOf(factory, "a").OnClickButton();  // loaded: plays at once
+    EXPECT_EQ(FileNamesOf(Plays()), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(Requests("GET", "a"), 1) << "nothing was fetched twice";
 }
 
