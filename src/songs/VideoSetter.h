@@ -4,10 +4,10 @@
 // starts, fetches it while this one plays and plays it when this one ends. Lives on the object that
 // carries the video player and its image; the controls are found beside it.
 
+#include "engine/assets/VideoClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/LifeToken.h"
 #include "engine/core/Task.h"
-#include "engine/assets/VideoClip.h"
 #include "songs/AutoplaySongs.h"
 
 #include <cstdint>
@@ -86,8 +86,9 @@ private:
     bool IsAutoPlayOn() const;
     bool MayStartSong() const;
     void OnPrepareCompleted(VideoPlayer* player);
-    // The clip prepared while its bundle was checked is the one asked for, from the bundle loaded now.
+    // Prepares the song's clip from `bundle` without showing it; false when nothing was started.
     bool StartAhead(const std::string& fileName, const std::shared_ptr<Bundle>& bundle);
+    // The clip prepared ahead is the one asked for, from the bundle loaded now (so checked).
     bool PreparedAhead(const std::string& fileName, const VideoClip& clip) const;
     void DropPreparedAhead();
     Task LetGoUnlessClaimed(std::uint64_t request);
@@ -105,7 +106,7 @@ private:
     // The request whose preparation runs (the latest), and the song shown since it completed.
     std::string preparingFileName, preparingShowingName;
     std::string playingFileName;
-    // The song prepared while its bundle was being checked, and that bundle.
+    // The song prepared ahead (on a press, or while its bundle is checked) and the bundle it came from.
     std::string aheadFileName;
     std::weak_ptr<Bundle> aheadBundle;
     std::uint64_t aheadRequest = 0;
