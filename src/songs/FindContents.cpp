@@ -6,9 +6,9 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/SongCard.h"
 #include "songs/SongNames.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 
 void FindContents::OnCreate() {
     inputField = Object().GetComponent<InputField>();
@@ -48,9 +48,9 @@ void FindContents::OnSearch(std::string input) {
     factory->SetActiveAllThumbnails(false);
     if (SceneObject* none = noResult.Get()) none->SetActive(found.empty());
     for (std::string_view name : found)
-        for (VideoThumbnail* thumbnail : factory->Thumbnails())
-            if (thumbnail->SongInfo().Name == name) {
-                thumbnail->Object().SetActive(true);
+        for (SongCard* card : factory->Cards())
+            if (card->SongInfo().Name == name) {
+                factory->SetShown(*card, true);
                 break;
             }
 }
