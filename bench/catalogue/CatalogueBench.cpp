@@ -148,9 +148,10 @@ struct Figures {
     double hashtag = 0, allAgain = 0, filter = 0, keystroke = 0, search = 0;
 };
 
-// The song pictures' atlas beside the databases, as the built-in resources the scene's atlas loader
-// reads: one sprite per made-up song (every one a part of the same small picture).
-void WriteAtlas(const fs::path& folder, int songs) {
+// The built-in resources beside the databases: the application's own, and the song pictures' atlas
+// the scene's atlas loader reads, one sprite per made-up song (every one a part of the same picture).
+void WriteResources(const fs::path& folder, int songs) {
+    fs::copy(fs::path(SONGS_SOURCE_DIR) / "resources", folder / "resources", fs::copy_options::recursive);
     const fs::path atlas = folder / "resources" / "thumbnailatlas";
     fs::create_directories(atlas);
     fs::copy_file(fs::path(SONGS_SOURCE_DIR) / "resources/Player/Play.png", atlas / "thumbnailatlas.png",
@@ -385,7 +386,7 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::temp_directory_path() / fmt::format("catalogue-bench-{}", ::getpid());
     fs::create_directories(folder);
     const fs::path largeDatabase = WriteDatabase(folder, songs), smallDatabase = WriteDatabase(folder, small);
-    WriteAtlas(folder, std::max(songs, small));
+    WriteResources(folder, std::max(songs, small));
     FreshProcesses(largeDatabase, songs, runs);
     // The two catalogues take turns, so a change in the machine's load falls on both.
     std::vector<Figures> largeRuns, smallRuns;

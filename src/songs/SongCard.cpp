@@ -18,11 +18,11 @@ bool SongCard::IsEmbedded() const {
     return checker && checker->IsEmbeded();
 }
 
-void SongCard::Initialize() {
+void SongCard::Initialize(bool stored) {
     const std::string fileName = FileName();
     if (IsEmbedded()) {
         isDownloaded = true;
-    } else if (AssetbundleManager::UseAssetbundle() && AssetbundleManager::IsCached(fileName)) {
+    } else if (AssetbundleManager::UseAssetbundle() && stored) {
         // Stored already: load it into memory in the background, without the overlay.
         if (!AssetbundleManager::IsLoadedBundle(fileName)) AssetDownloader::DownloadOrEnqueue(fileName);
         isDownloaded = true;

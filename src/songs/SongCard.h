@@ -31,8 +31,8 @@ public:
     bool IsFavorite() const { return favorite; }
     bool IsNew() const { return isNew; }
 
-    // Reads the embedded flag and the store, and starts loading a stored song in the background.
-    void Initialize();
+    // Reads the embedded flag and the favourites, and starts loading a stored song in the background.
+    void Initialize(bool stored);
     void SetNew(bool shown);
     // The favourites store's state, shown without reaching the store again.
     void ShowFavorite(bool isOn);

@@ -74,14 +74,22 @@ void ThumbnailFactory::InitializeThumbnails() {
     atlasLoader = FindObjectOfType<AtlasLoader>(IncludeInactive::Yes);
     const SpriteAtlas* atlas = atlasLoader ? atlasLoader->Atlas() : nullptr;
     if (thumbnailParent && songs && thumbnailTemplate) {
+        std::vector<const MasterInfoSongs*> withVideo;
+        std::vector<std::string> fileNames;
         for (const auto& [songsMid, song] : *songs) {
             if (!song.FileName || song.FileName->empty()) continue;
+            withVideo.push_back(&song);
+            fileNames.emplace_back(*song.FileName);
+        }
+        // The store looked at once for every song, not once per card.
+        const std::vector<bool> stored = AssetbundleManager::AreCached(fileNames);
+        for (std::size_t i = 0; i < withVideo.size(); ++i) {
             // Without the network only a stored song can play: the others get no card.
-            if (OfflineMode::active && !AssetbundleManager::IsCached(std::string(*song.FileName))) continue;
-            auto& card = *owned.emplace_back(std::make_unique<SongCard>(*this, song, owned.size()));
-            card.Initialize();
+            if (OfflineMode::active && !stored[i]) continue;
+            auto& card = *owned.emplace_back(std::make_unique<SongCard>(*this, *withVideo[i], owned.size()));
+            card.Initialize(stored[i]);
             cards.push_back(&card);
-            if (atlas && !atlas->GetSprite(*song.FileName)) Log::Warning("Can't get sprite {0} from atlas.", card.FileName());
+            if (atlas && !atlas->GetSprite(fileNames[i])) Log::Warning("Can't get sprite {0} from atlas.", fileNames[i]);
         }
     }
     order.resize(cards.size());
