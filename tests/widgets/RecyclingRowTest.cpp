@@ -97,9 +97,12 @@ TEST_F(WidgetTest, ARecyclingRowBindsAFewObjectsToTheItemsNearTheViewAndPlacesTh
     const int binds = row.binds;
     Engine::RunFrames(3);
     EXPECT_EQ(row.binds, binds);
+    EXPECT_TRUE(row.layout->IsAtRest());
     row.layout->Rebind();
+    EXPECT_FALSE(row.layout->IsAtRest()) << "a frame is wanted to show the changed items";
     Engine::RunFrame();
     EXPECT_EQ(row.binds, binds + 6);
+    EXPECT_TRUE(row.layout->IsAtRest());
 
     // Fewer items than the view holds: the row shrinks to them and the rest wait unbound.
     row.layout->SetCount(2);

@@ -54,8 +54,9 @@ public:
 
     void ApplyLayout() override;
     void LateUpdate() override { ApplyLayout(); }
-    // Its objects change only when the row scrolls or its items change (both come from elsewhere).
-    bool IsAtRest() const override { return true; }
+    // Its objects change only when the row scrolls (the scroll view asks for those frames) or its
+    // items change: then it wants the frame that binds them.
+    bool IsAtRest() const override { return !dirty; }
     void Describe(nlohmann::ordered_json& out) const override;
 
 private:
