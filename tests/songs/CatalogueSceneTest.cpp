@@ -310,6 +310,27 @@ TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrive
 
 // Twelve categories: the strip of hashtags scrolls by a drag, a chosen hashtag is brought into view
 // however it was chosen, and the closed panel's chips shrink a word rather than break it.
+// An idle catalogue asks for no frames; a choice that changes the row asks for the frames that
+// show it, and then it rests again, its row showing the chosen cards.
+TEST_F(CatalogueSceneTest, AnIdleCatalogueRestsAndAChoiceWakesItUntilTheRowShowsIt) {
+    std::vector<SongRow> rows;
+    for (int id = 1; id <= 30; ++id) rows.push_back({id, "Song " + std::to_string(id), "song" + std::to_string(id)});
+    rows.push_back({31, "Dog", "dog", "2020-01-01", "Dogs"});
+    ThumbnailFactory& factory = ShownCatalogue(rows);
+    // Frames run (at most two seconds of them) until the engine asks for none.
+    const auto rests = [] {
+        for (int frame = 0; frame < 120 && Engine::IsBusy(); ++frame) Engine::RunFrame();
+        return !Engine::IsBusy();
+    };
+    EXPECT_TRUE(rests()) << "the catalogue comes to rest";
+    AutomationServer::FindByPath("Canvas/SongMenu/HashtagStrip/HashtagPanel/Dogs")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(Engine::IsBusy()) << "the row changed";
+    EXPECT_TRUE(rests());
+    EXPECT_EQ(Visible(factory), std::vector<std::string>{"Dog"});
+    EXPECT_TRUE(Shown(CardPath("Dog")));
+    EXPECT_FALSE(Shown(CardPath("Song 1")));
+}
+
 TEST_F(CatalogueSceneTest, TheHashtagStripScrollsAndKeepsTheChosenHashtagInView) {
     const std::vector<std::string> categories = {"Animals", "Dinosaurs", "Lullabies", "Vehicles", "Numbers",  "Colours",
                                                  "Seasons", "Bedtime",   "Alphabet",  "Family",   "Weather", "Christmas"};
