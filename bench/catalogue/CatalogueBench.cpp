@@ -18,13 +18,20 @@
 //     keystroke in the search field and the Return that applies the search (goal < 8 ms each).
 
 #include "bundles/AssetbundleManager.h"
+#include "bundles/CacheAssetbundleInfo.h"
+#include "bundles/Resources.h"
+#include "engine/assets/BundleManifest.h"
+#include "engine/automation/PointerActions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FindObjects.h"
 #include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/PlatformLoop.h"
 #include "engine/platform/Renderer.h"
+#include "engine/storage/DataPaths.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/Toggle.h"
@@ -37,8 +44,8 @@
 #include "songs/HashtagManager.h"
 #include "songs/MenuSwitch.h"
 #include "songs/NewestToggle.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 #include "support/SyntheticSongs.h"
 
 #include <CLI/CLI.hpp>
@@ -79,22 +86,45 @@ double Time(const std::function<void()>& work) {
     return Ms(Clock::now() - start);
 }
 
-// The rule applied literally: each card activated and moved last in turn.
+// The rule applied literally: each card shown and moved last in turn.
 void ShowOneByOne(ThumbnailFactory& factory) {
-    std::vector<VideoThumbnail*> newestFirst = factory.Thumbnails();
-    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
+    std::vector<SongCard*> newestFirst = factory.Cards();
+    std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const SongCard* a, const SongCard* b) {
         return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
     });
-    for (VideoThumbnail* thumbnail : newestFirst) {
-        thumbnail->Object().SetActive(true);
-        thumbnail->Object().SetAsLastSibling();
+    for (SongCard* card : newestFirst) factory.ShowInOrder(std::span<SongCard* const>(&card, 1));
+}
+
+// Frames go to a real window (--window, the application's own loop, which draws in its render
+// phase), else to an offscreen screen drawn after every frame as a window run draws it.
+bool inWindow = false;
+
+// The screen of one run: a window with the application's loop, or an offscreen renderer.
+struct Screen {
+    std::unique_ptr<PlatformLoop> loop;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Screen OpenScreen() {
+    Screen screen;
+    if (inWindow) {
+        auto opened = PlatformLoop::Open(Backend::Window);
+        if (!opened) {
+            fmt::print(stderr, "{}\n", opened.Error());
+            std::exit(1);
+        }
+        screen.loop = std::move(opened.Value());
+    } else {
+        screen.renderer = Renderer::CreateOffscreen(1280, 720);
+        Display::Set(screen.renderer.get(), nullptr);
     }
+    return screen;
 }
 
 // One frame as a window run has it: the frame loop, then the picture drawn.
 void Frame() {
     Engine::RunFrame();
-    Display::DrawFrame();
+    if (!inWindow) Display::DrawFrame();
 }
 
 // The time of `work` and the frame that follows it.
@@ -118,13 +148,43 @@ struct Figures {
     double hashtag = 0, allAgain = 0, filter = 0, keystroke = 0, search = 0;
 };
 
+// The built-in resources beside the databases: the application's own, and the song pictures' atlas
+// the scene's atlas loader reads, one sprite per made-up song (every one a part of the same picture).
+void WriteResources(const fs::path& folder, int songs) {
+    fs::copy(fs::path(SONGS_SOURCE_DIR) / "resources", folder / "resources", fs::copy_options::recursive);
+    const fs::path atlas = folder / "resources" / "thumbnailatlas";
+    fs::create_directories(atlas);
+    fs::copy_file(fs::path(SONGS_SOURCE_DIR) / "resources/Player/Play.png", atlas / "thumbnailatlas.png",
+                  fs::copy_options::overwrite_existing);
+    std::string json = R"({"image": "thumbnailatlas.png", "width": 112, "height": 112, "sprites": [)";
+    for (int i = 1; i <= songs; ++i)
+        json += fmt::format(R"({}{{"name": "song_{:05}", "x": 0, "y": 24, "width": 112, "height": 63}})", i > 1 ? "," : "", i);
+    json += "]}";
+    std::ofstream(atlas / "thumbnailatlas.json") << json;
+}
+
+// The bundle manager as after the application's start: bundles on, the manifest naming every song,
+// none of them stored yet (each card asks the store whether its song is there).
+void StartBundleManager(const fs::path& folder, int songs) {
+    (void)DataPaths::SetDataFolder(folder / "data");
+    Device::SetStorageFolder(folder / "data");
+    auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
+    manager.useAssetbundle = true;
+    manager.assetbundleInfo = std::make_shared<CacheAssetbundleInfo>();
+    manager.assetBundleUri = "http://127.0.0.1:9/";  // never asked: no song is fetched
+    auto manifest = std::make_shared<BundleManifest>();
+    for (int i = 1; i <= songs; ++i) manifest->Add(fmt::format("song_{:05}", i), fmt::format("{:032x}", i), {});
+    manager.assetBundleManifest = manifest;
+    manager.initialized = true;
+}
+
 // The master data loaded (its time returned) and the catalogue scene made, its cards not yet built.
 double LoadAndMakeScene(const fs::path& database) {
     const double load = Time([&] { (void)MasterData::LoadFile(database); });
     MasterDataLoader::IsLoaded = true;
-    auto& manager = SceneObject::Create("AssetBundleManagaer").AddComponent<AssetbundleManager>();
-    manager.useAssetbundle = false;
-    AssetbundleManager::Initialize(nullptr);  // ready without bundles, so a search runs
+    const MasterTableSongs::Dictionary* songs = MasterTableSongs::GetDic();
+    Resources::SetBuiltInFolder(database.parent_path() / "resources");
+    StartBundleManager(database.parent_path(), songs ? static_cast<int>(songs->Count()) : 0);
     auto& initializerObject = SceneObject::Create("AssetBundleManagerInitializer");
     initializerObject.AddComponent<AssetBundleManagerInitializer>().Initialize(true);
     SceneObject::Destroy(&initializerObject);
@@ -137,8 +197,7 @@ Figures MeasureOnce(const fs::path& database) {
     Figures f;
     Engine::Reset();
     Time::SetFixedStep(1.0 / 60.0);
-    auto renderer = Renderer::CreateOffscreen(1280, 720);
-    Display::Set(renderer.get(), nullptr);
+    Screen screen = OpenScreen();
     f.load = LoadAndMakeScene(database);
     auto& factory = *FindObjectOfType<ThumbnailFactory>();
     // The factory's start builds every card, with hashtags, filters and badges.
@@ -183,10 +242,11 @@ Figures MeasureOnce(const fs::path& database) {
     f.keystroke = MedianFrame(static_cast<int>(words.size()),
                               [&words](int i) { Input::TypeText(words.substr(static_cast<std::size_t>(i), 1)); });
     f.search = TimeFrame([] { Input::PressKey(KeyCode::Return); });
-    if (field->GetText() != words || factory.Thumbnails().empty() ||
-        std::none_of(factory.Thumbnails().begin(), factory.Thumbnails().end(),
-                     [](VideoThumbnail* t) { return t->Object().IsActiveSelf(); }))
+    const bool found = !factory.Shown().empty() && factory.Shown().size() < factory.Cards().size() &&
+                       PointerActions::Find("Canvas/Scroll View/Content/" + std::string(factory.Shown().front()->SongInfo().Name));
+    if (field->GetText() != words || !found)
         fmt::print(stderr, "the search did not show what it found\n");
+    screen.loop.reset();
     Engine::Reset();
     Display::Set(nullptr, nullptr);
     return f;
@@ -222,16 +282,12 @@ int LoadChild(const fs::path& database) {
 // The first build and the first drawn frame; then the resident memory the cards added.
 int BuildChild(const fs::path& database) {
     Time::SetFixedStep(1.0 / 60.0);
-    auto renderer = Renderer::CreateOffscreen(1280, 720);
-    Display::Set(renderer.get(), nullptr);
+    Screen screen = OpenScreen();
     Frame();  // the screen and its fonts set up, as the intro has them before the catalogue
     (void)LoadAndMakeScene(database);
     const long before = ResidentKiB();
-    const double ms = Time([] {
-        Engine::RunFrame();  // the factory's start builds every card
-        Display::DrawFrame();
-    });
-    const std::size_t cards = FindObjectOfType<ThumbnailFactory>()->Thumbnails().size();
+    const double ms = Time([] { Frame(); });  // the factory's start builds every card
+    const std::size_t cards = FindObjectOfType<ThumbnailFactory>()->Cards().size();
     fmt::print("{:.4f} {} {}\n", ms, ResidentKiB() - before, cards);
     std::fflush(stdout);
     std::_Exit(0);  // the teardown is no part of it
@@ -273,7 +329,9 @@ void FreshProcesses(const fs::path& database, int songs, int runs) {
         std::size_t cards = 0;
         auto measureLoad = [&] { load = std::stod(RunSelf({"--child-load", database.string()})); };
         auto measureBuild = [&] {
-            const std::string line = RunSelf({"--child-build", database.string()});
+            std::vector<std::string> args{"--child-build", database.string()};
+            if (inWindow) args.emplace_back("--window");
+            const std::string line = RunSelf(args);
             std::sscanf(line.c_str(), "%lf %ld %zu", &build, &addedKiB, &cards);
         };
         // Alternating which one goes first, so neither always follows the other.
@@ -317,16 +375,18 @@ int main(int argc, char** argv) {
     app.add_option("--songs", songs);
     app.add_option("--small", small);
     app.add_option("--runs", runs);
+    app.add_flag("--window", inWindow, "draw into a real window (run under Xvfb) with the application's own loop");
     fs::path loadChild, buildChild;
     app.add_option("--child-load", loadChild)->group("");
     app.add_option("--child-build", buildChild)->group("");
     CLI11_PARSE(app, argc, argv);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!inWindow) setenv("SDL_VIDEODRIVER", "offscreen", 0);
     if (!loadChild.empty()) return LoadChild(loadChild);
     if (!buildChild.empty()) return BuildChild(buildChild);
     const fs::path folder = fs::temp_directory_path() / fmt::format("catalogue-bench-{}", ::getpid());
     fs::create_directories(folder);
     const fs::path largeDatabase = WriteDatabase(folder, songs), smallDatabase = WriteDatabase(folder, small);
+    WriteResources(folder, std::max(songs, small));
     FreshProcesses(largeDatabase, songs, runs);
     // The two catalogues take turns, so a change in the machine's load falls on both.
     std::vector<Figures> largeRuns, smallRuns;

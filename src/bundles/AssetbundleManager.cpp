@@ -344,6 +344,14 @@ bool AssetbundleManager::IsCached(const std::string& name) {
     return instance->assetbundleInfo->IsDownloaded(name, instance->HashOf(name));
 }
 
+std::vector<bool> AssetbundleManager::AreCached(const std::vector<std::string>& names) {
+    if (!IsReady() || !instance->assetbundleInfo) return std::vector<bool>(names.size(), false);
+    std::vector<std::pair<std::string, std::string>> versions;
+    versions.reserve(names.size());
+    for (const std::string& name : names) versions.emplace_back(name, instance->HashOf(name));
+    return instance->assetbundleInfo->AreDownloaded(versions);
+}
+
 std::optional<std::int64_t> AssetbundleManager::StoredSize(const std::string& name) {
     if (!IsReady() || !instance->assetbundleInfo) return std::nullopt;
     return instance->assetbundleInfo->StoredSize(name, instance->HashOf(name));

@@ -116,6 +116,8 @@ public:
     static bool ClearCachedVersion(const std::string& name);
     // The current version is stored locally.
     static bool IsCached(const std::string& name);
+    // IsCached of each name, in order, with one look at the store where the strategy can.
+    static std::vector<bool> AreCached(const std::vector<std::string>& names);
     // The bytes the stored current version takes; nothing when it is not stored.
     static std::optional<std::int64_t> StoredSize(const std::string& name);
     // Unloads the bundle and removes its stored current version, and nothing else. Refused while

@@ -4,6 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/storage/DataPaths.h"
 
+#include <filesystem>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
 CacheAssetbundleInfo::CacheAssetbundleInfo() : cache(DataPaths::DataFolder() / "BundleCache") {
     if (Status prepared = cache.Prepare(); !prepared) Log::Error("{}", prepared.Error());
 }
@@ -20,6 +25,25 @@ bool CacheAssetbundleInfo::ClearCachedVersion(const std::string& bundleName, con
 bool CacheAssetbundleInfo::IsDownloaded(const std::string& bundleName, const std::string& hash) {
     if (!AssetbundleTasks::CheckBundleName(bundleName)) return false;
     return cache.IsCached(AssetbundleTasks::ServerAddress(bundleName), hash);
+}
+
+std::vector<bool> CacheAssetbundleInfo::AreDownloaded(const std::vector<std::pair<std::string, std::string>>& versions) {
+    // The regular files of the folder (a file's type as is_regular_file sees it, links followed).
+    std::unordered_set<std::string> files;
+    std::error_code error;
+    for (fs::directory_iterator entry(cache.Folder(), error), end; !error && entry != end; entry.increment(error))
+        if (std::error_code kind; entry->is_regular_file(kind)) files.insert(entry->path().filename().string());
+    std::vector<bool> stored;
+    stored.reserve(versions.size());
+    for (const auto& [bundleName, hash] : versions) {
+        if (!AssetbundleTasks::CheckBundleName(bundleName)) {
+            stored.push_back(false);
+            continue;
+        }
+        const auto path = cache.PathOf(AssetbundleTasks::ServerAddress(bundleName), hash);
+        stored.push_back(path && files.contains(path.Value().filename().string()));
+    }
+    return stored;
 }
 
 std::optional<std::int64_t> CacheAssetbundleInfo::StoredSize(const std::string& bundleName, const std::string& hash) {

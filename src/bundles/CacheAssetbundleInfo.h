@@ -22,6 +22,8 @@ public:
     // Tested against the same address the download uses (lower-cased name), so a bundle asked for
     // as "MasterData" is found after its download.
     bool IsDownloaded(const std::string& bundleName, const std::string& hash) override;
+    // One listing of the cache's folder for them all.
+    std::vector<bool> AreDownloaded(const std::vector<std::pair<std::string, std::string>>& versions) override;
     std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) override;
 
 private:

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The state of one strategy operation.
 struct AssetbundleOperation {
@@ -63,6 +65,14 @@ public:
                                       std::shared_ptr<AssetbundleOperation> into) = 0;
     // A copy of that version is stored.
     virtual bool IsDownloaded(const std::string& bundleName, const std::string& hash) = 0;
+    // IsDownloaded of each (name, hash), in order; a strategy that can answers them all with one
+    // look at its store (a catalogue asks for every song at once).
+    virtual std::vector<bool> AreDownloaded(const std::vector<std::pair<std::string, std::string>>& versions) {
+        std::vector<bool> stored;
+        stored.reserve(versions.size());
+        for (const auto& [bundleName, hash] : versions) stored.push_back(IsDownloaded(bundleName, hash));
+        return stored;
+    }
     // The bytes the stored copy of that version takes; nothing when none is stored.
     virtual std::optional<std::int64_t> StoredSize(const std::string& bundleName, const std::string& hash) = 0;
 

@@ -17,6 +17,7 @@
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/RectTransform.h"
+#include "engine/widgets/RecyclingRow.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Text.h"
 #include "engine/widgets/Toggle.h"
@@ -39,6 +40,7 @@
 #include "songs/MostViewedToggle.h"
 #include "songs/NewestToggle.h"
 #include "songs/PlayerCanvas.h"
+#include "songs/SongCard.h"
 #include "songs/StoragePage.h"
 #include "songs/SwitchToggles.h"
 #include "songs/ThumbnailFactory.h"
@@ -146,9 +148,11 @@ SceneObject& Row(SceneObject& canvas) {
     row.viewRect.pivot = {0, 0.5f};
     row.scroll.keyStep = cardWidth + cardSpacing;  // an arrow key moves the row by one card
     row.scroll.wheelStep = cardWidth + cardSpacing;
-    auto& layout = row.content.AddComponent<HorizontalLayoutGroup>();
+    // Only the cards on screen or next to it have objects, however many songs there are.
+    auto& layout = row.content.AddComponent<RecyclingRow>();
     layout.padding = RectOffset{rowPadding, rowPadding, 0, 0};
     layout.spacing = cardSpacing;
+    layout.itemSize = {cardWidth, pictureHeight + titleHeight};
     return row.content;
 }
 
@@ -432,11 +436,19 @@ void AddHashtagsFiltersAndSearch(SceneObject& canvas, ThumbnailFactory& factory)
     favorites.numberOfSongs = 20;
     favorites.emptyHint = &FavoritesHint(songMenu);
     WeakRef<ThumbnailFactory> row = &factory;
-    favorites.thumbnails = [row] {
-        std::vector<SceneObject*> objects;
+    favorites.hearts = [row] {
+        std::vector<bool> on;
         if (ThumbnailFactory* f = row.Get())
-            for (VideoThumbnail* thumbnail : f->Thumbnails()) objects.push_back(&thumbnail->Object());
-        return objects;
+            for (const SongCard* card : f->Cards()) on.push_back(card->IsFavorite());
+        return on;
+    };
+    favorites.showOnly = [row](const std::vector<std::size_t>& places) {
+        ThumbnailFactory* f = row.Get();
+        if (!f) return;
+        std::vector<SongCard*> sequence;
+        for (std::size_t place : places) sequence.push_back(f->Cards()[place]);
+        f->SetActiveAllThumbnails(false);
+        f->ShowInOrder(sequence);
     };
     favorites.resetFromStart = [row] {
         if (ThumbnailFactory* f = row.Get()) f->ResetFromStart();

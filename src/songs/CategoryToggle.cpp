@@ -4,9 +4,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Toggle.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/SongCard.h"
 #include "songs/SongNames.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 
 #include <algorithm>
 
@@ -36,9 +36,9 @@ void CategoryToggle::OnValueChanged(bool isOn) {
     const Selection songs = preparedQuery();
     // The matches of every song in one pass over the cards (thousands of them, a dozen songs),
     // then shown song by song as TurnOnMatchedObject on each in turn would.
-    const std::vector<std::vector<VideoThumbnail*>> matches = Matches(songs);
+    const std::vector<std::vector<SongCard*>> matches = Matches(songs);
     for (const auto& matched : matches) {
-        ThumbnailFactory::ShowInOrder(matched);
+        factory->ShowInOrder(matched);
         factory->ResetFromStart();
     }
 }
@@ -46,23 +46,21 @@ void CategoryToggle::OnValueChanged(bool isOn) {
 void CategoryToggle::TurnOnMatchedObject(const MasterInfoSongs& songInfo) {
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!factory) return;
-    ThumbnailFactory::ShowInOrder(Matches({&songInfo}).front());
+    factory->ShowInOrder(Matches({&songInfo}).front());
     factory->ResetFromStart();
 }
 
-std::vector<std::vector<VideoThumbnail*>> CategoryToggle::Matches(const Selection& songs) const {
-    std::vector<std::vector<VideoThumbnail*>> matches(songs.size());
+std::vector<std::vector<SongCard*>> CategoryToggle::Matches(const Selection& songs) const {
+    std::vector<std::vector<SongCard*>> matches(songs.size());
     ThumbnailFactory* factory = thumbFactory.Get();
     if (!factory) return matches;
     std::vector<std::uint64_t> wanted;
     wanted.reserve(songs.size());
     for (const MasterInfoSongs* song : songs) wanted.push_back(SongNames::Key(song->Name));
-    const auto& thumbnails = factory->Thumbnails();
-    const auto& keys = factory->NameKeys();
-    for (std::size_t t = 0; t < thumbnails.size(); ++t)
+    for (SongCard* card : factory->Cards())
         for (std::size_t i = 0; i < songs.size(); ++i)
-            if (keys[t] == wanted[i] && SongNames::Same(thumbnails[t]->SongInfo().Name, songs[i]->Name))
-                matches[i].push_back(thumbnails[t]);
+            if (card->NameKey() == wanted[i] && SongNames::Same(card->SongInfo().Name, songs[i]->Name))
+                matches[i].push_back(card);
     return matches;
 }
 

@@ -11,7 +11,7 @@
 
 class ThumbnailFactory;
 class Toggle;
-class VideoThumbnail;
+class SongCard;
 
 class CategoryToggle : public Component {
 public:
@@ -40,7 +40,7 @@ protected:
 private:
     void OnValueChanged(bool isOn);
     // For each song, the thumbnails whose song name matches its name, ignoring case, in the factory's order.
-    std::vector<std::vector<VideoThumbnail*>> Matches(const Selection& songs) const;
+    std::vector<std::vector<SongCard*>> Matches(const Selection& songs) const;
 
     WeakRef<Toggle> myToggle;
     WeakRef<ThumbnailFactory> thumbFactory;

@@ -33,14 +33,12 @@ void FavoriteToggle::OnStatesReplaced() {
     if (Toggle* own = toggle.Get(); own && own->IsOn()) ShowFavorites();
 }
 
-std::vector<SceneObject*> FavoriteToggle::Favorites() const {
-    std::vector<SceneObject*> shown;
-    if (!thumbnails) return shown;
-    for (SceneObject* thumbnail : thumbnails()) {
-        if (static_cast<int>(shown.size()) >= numberOfSongs) break;
-        const Toggle* heart = thumbnail ? thumbnail->GetComponentInChildren<Toggle>(IncludeInactive::Yes) : nullptr;
-        if (heart && heart->IsOn()) shown.push_back(thumbnail);
-    }
+std::vector<std::size_t> FavoriteToggle::Favorites() const {
+    std::vector<std::size_t> shown;
+    if (!hearts) return shown;
+    const std::vector<bool> on = hearts();
+    for (std::size_t card = 0; card < on.size() && static_cast<int>(shown.size()) < numberOfSongs; ++card)
+        if (on[card]) shown.push_back(card);
     return shown;
 }
 
@@ -57,14 +55,9 @@ void FavoriteToggle::ShowEmptyHint(bool shown) {
 }
 
 void FavoriteToggle::ShowFavorites() {
-    if (!thumbnails) return;
-    const std::vector<SceneObject*> favorites = Favorites();
-    for (SceneObject* thumbnail : thumbnails())
-        if (thumbnail) thumbnail->SetActive(false);
-    for (SceneObject* thumbnail : favorites) {
-        thumbnail->SetActive(true);
-        thumbnail->SetAsLastSibling();
-    }
+    if (!hearts || !showOnly) return;
+    const std::vector<std::size_t> favorites = Favorites();
+    showOnly(favorites);
     ShowEmptyHint(favorites.empty());
     if (resetFromStart) resetFromStart();
 }

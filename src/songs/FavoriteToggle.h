@@ -18,10 +18,11 @@ public:
     static constexpr int defaultNumberOfSongs = 12;
     int numberOfSongs = defaultNumberOfSongs;  // scene setting
 
-    // What the filter works on, handed over by the catalogue when its thumbnails exist: the thumbnail
-    // objects in creation order, each with its heart as the first toggle among its children, and
-    // the scroll back to the start of the row.
-    std::function<std::vector<SceneObject*>()> thumbnails;
+    // What the filter works on, handed over by the catalogue when its cards exist: whether each
+    // card's heart is on, in creation order; the row made to show only these cards (creation
+    // places), in this order; and the scroll back to the start of the row.
+    std::function<std::vector<bool>()> hearts;
+    std::function<void(const std::vector<std::size_t>&)> showOnly;
     std::function<void()> resetFromStart;
     // Scene setting: shown exactly while the filter is lit over an empty row (how to add one).
     WeakRef<SceneObject> emptyHint;
@@ -35,8 +36,8 @@ public:
     // Once, when the thumbnails are built (ThumbnailFactory::OnLoaded): from then on turning the
     // toggle on shows the favourites.
     void Initialize();
-    // The thumbnails the filter shows now, in creation order.
-    std::vector<SceneObject*> Favorites() const;
+    // The cards the filter shows now (creation places), in creation order.
+    std::vector<std::size_t> Favorites() const;
 
 private:
     void OnValueChanged(bool isOn);

@@ -6,9 +6,12 @@
 #include "engine/widgets/Button.h"
 #include "engine/widgets/InputField.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/SongCard.h"
 #include "songs/SongNames.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
+
+#include <string_view>
+#include <unordered_map>
 
 void FindContents::OnCreate() {
     inputField = Object().GetComponent<InputField>();
@@ -47,10 +50,10 @@ void FindContents::OnSearch(std::string input) {
     Log::Info("Show found contents' name. Count : {0}", found.size());
     factory->SetActiveAllThumbnails(false);
     if (SceneObject* none = noResult.Get()) none->SetActive(found.empty());
+    // The first card of each name, looked up once for all the names found (a short word finds
+    // thousands of songs).
+    std::unordered_map<std::string_view, SongCard*> firstOfName;
+    for (SongCard* card : factory->Cards()) firstOfName.try_emplace(card->SongInfo().Name, card);
     for (std::string_view name : found)
-        for (VideoThumbnail* thumbnail : factory->Thumbnails())
-            if (thumbnail->SongInfo().Name == name) {
-                thumbnail->Object().SetActive(true);
-                break;
-            }
+        if (const auto card = firstOfName.find(name); card != firstOfName.end()) factory->SetShown(*card->second, true);
 }

@@ -4,8 +4,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Toggle.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,13 +33,13 @@ void HashtagManager::InitializeThumbnailsPerHashtag() {
     thumbnailsPerHashtag.assign(1, {hashtagAll, {}});
     ThumbnailFactory* factory = thumbnailFactory.Get();
     if (!factory) return;
-    for (VideoThumbnail* thumbnail : factory->Thumbnails()) {
-        thumbnailsPerHashtag.front().second.push_back(thumbnail);
-        const std::string category(thumbnail->SongInfo().Category);
+    for (SongCard* card : factory->Cards()) {
+        thumbnailsPerHashtag.front().second.push_back(card);
+        const std::string category(card->SongInfo().Category);
         auto entry = std::find_if(thumbnailsPerHashtag.begin() + 1, thumbnailsPerHashtag.end(),
                                   [&](const auto& e) { return e.first == category; });
         if (entry == thumbnailsPerHashtag.end()) entry = thumbnailsPerHashtag.insert(entry, {category, {}});
-        entry->second.push_back(thumbnail);
+        entry->second.push_back(card);
     }
 }
 
@@ -100,16 +100,16 @@ void HashtagManager::ShowThumbnailObjectsInThisHashTag(const std::string& hashTa
     } else {
         if (selected)
             if (Toggle* all = allToggle.Get()) all->SetIsOn(false);
-        std::vector<VideoThumbnail*> shown;
+        std::vector<SongCard*> shown;
         for (const auto& [text, list] : thumbnailsPerHashtag) {
             const Toggle* toggle = ToggleOf(text);
             if (toggle && toggle->IsOn()) shown.insert(shown.end(), list.begin(), list.end());
         }
-        std::stable_sort(shown.begin(), shown.end(), [](const VideoThumbnail* a, const VideoThumbnail* b) {
+        std::stable_sort(shown.begin(), shown.end(), [](const SongCard* a, const SongCard* b) {
             return a->SongInfo().ReleaseDate > b->SongInfo().ReleaseDate;
         });
         factory->SetActiveAllThumbnails(false);
-        ThumbnailFactory::ShowInOrder(shown);
+        factory->ShowInOrder(shown);
     }
     factory->ResetFromStart();
 }

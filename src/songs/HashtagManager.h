@@ -14,7 +14,7 @@
 class SceneObject;
 class ThumbnailFactory;
 class Toggle;
-class VideoThumbnail;
+class SongCard;
 
 class HashtagManager : public Component {
 public:
@@ -45,7 +45,7 @@ private:
     SceneObject* HashtagObject(const std::string& hashtag) const;
 
     // Insertion order kept: "All" first, then categories in order of their first thumbnail.
-    std::vector<std::pair<std::string, std::vector<VideoThumbnail*>>> thumbnailsPerHashtag;
+    std::vector<std::pair<std::string, std::vector<SongCard*>>> thumbnailsPerHashtag;
     std::vector<std::string> hashtags;
     std::vector<std::pair<std::string, WeakRef<Toggle>>> togglesPerHashtag;
     WeakRef<Toggle> allToggle;

@@ -5,8 +5,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 
 void MenuSwitch::OnCreate() {
     thumbnailFactory = FindObjectOfType<ThumbnailFactory>(IncludeInactive::Yes);
@@ -42,11 +42,11 @@ void MenuSwitch::SetActive() {
     if (!factory) return;
     if (isActivateSongMenu) {
         factory->SetActiveAllThumbnails(false);
-        for (VideoThumbnail* thumbnail : prevActivatedThumbnails) thumbnail->Object().SetActive(true);
+        for (SongCard* card : prevActivatedThumbnails) factory->SetShown(*card, true);
     } else {
         prevActivatedThumbnails.clear();
-        for (VideoThumbnail* thumbnail : factory->Thumbnails())
-            if (thumbnail->Object().IsActiveSelf()) prevActivatedThumbnails.push_back(thumbnail);
+        for (SongCard* card : factory->Cards())
+            if (factory->IsShown(*card)) prevActivatedThumbnails.push_back(card);
         factory->SetActiveAllThumbnails(false);
     }
 }

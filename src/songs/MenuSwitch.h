@@ -10,7 +10,7 @@
 class Button;
 class Canvas;
 class ThumbnailFactory;
-class VideoThumbnail;
+class SongCard;
 
 class MenuSwitch : public Component {
 public:
@@ -28,6 +28,6 @@ public:
 private:
     bool isActivateSongMenu = true;
     bool wired = false;
-    std::vector<VideoThumbnail*> prevActivatedThumbnails;
+    std::vector<SongCard*> prevActivatedThumbnails;
     WeakRef<ThumbnailFactory> thumbnailFactory;
 };

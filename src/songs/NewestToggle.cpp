@@ -1,8 +1,8 @@
 #include "songs/NewestToggle.h"
 
 #include "engine/core/SceneObject.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
-#include "songs/VideoThumbnail.h"
 
 #include <algorithm>
 
@@ -17,12 +17,10 @@ void NewestToggle::Initialize() {
     ThumbnailFactory* factory = ThumbFactory();
     if (!factory) return;
     const Selection newest = Query();
-    for (VideoThumbnail* thumbnail : factory->Thumbnails()) {
-        SceneObject* badge = thumbnail->NewImage();
-        if (!badge) continue;
+    for (SongCard* card : factory->Cards()) {
         // The same record, not the same name: two songs called alike are told apart.
         const bool isNew = std::any_of(newest.begin(), newest.end(),
-                                       [&](const MasterInfoSongs* song) { return song->SongsMid == thumbnail->SongInfo().SongsMid; });
-        badge->SetActive(isNew);
+                                       [&](const MasterInfoSongs* song) { return song->SongsMid == card->SongInfo().SongsMid; });
+        card->SetNew(isNew);
     }
 }

@@ -11,9 +11,9 @@
 #include "engine/widgets/Text.h"
 #include "masterdata/LocalizedTextManager.h"
 #include "masterdata/MasterTableSongs.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/VideoSetter.h"
-#include "songs/VideoThumbnail.h"
 #include "ui/KidLockPopup.h"
 #include "ui/PopupManager.h"
 
@@ -215,8 +215,8 @@ Status StoragePage::DeleteSong(const std::string& fileName) {
 void StoragePage::CoverThumbnails(const std::string& fileName) {
     ThumbnailFactory* factory = thumbnailFactory.Get();
     if (!factory) return;
-    for (VideoThumbnail* thumbnail : factory->Thumbnails())
-        if (thumbnail->FileName() == fileName) thumbnail->ShowNotStored();
+    for (SongCard* card : factory->Cards())
+        if (card->FileName() == fileName) card->ShowNotStored();
 }
 
 void StoragePage::AskDeleteAll() {

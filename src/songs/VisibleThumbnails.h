@@ -8,7 +8,6 @@
 #include "songs/AutoplaySongs.h"
 
 class ThumbnailFactory;
-class VideoThumbnail;
 
 class VisibleThumbnails : public Component, public AutoplaySongs {
 public:
@@ -16,7 +15,4 @@ public:
 
     std::vector<AutoplaySong> VisibleSongs() const override;
     void Download(const std::string& fileName) override;
-
-private:
-    VideoThumbnail* Find(const std::string& fileName) const;
 };

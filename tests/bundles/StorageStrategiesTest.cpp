@@ -143,8 +143,18 @@ TEST_F(StorageStrategiesTest, TheEngineCacheFindsABundleAskedForInMixedCase) {
     ASSERT_TRUE(RunUntil([] { return AssetbundleManager::IsDone(); }));
     EXPECT_TRUE(AssetbundleManager::IsLoadedBundle("masterdata"));
     EXPECT_TRUE(AssetbundleManager::IsCached("MasterData"));
+    // Asked for many at once, the store answers each as IsCached would: a name the manifest does
+    // not list, an unsafe one, and a folder where a version's file would be are not stored.
+    const auto* cache = dynamic_cast<const CacheAssetbundleInfo*>(manager.assetbundleInfo.get());
+    ASSERT_NE(cache, nullptr);
+    const std::vector<std::string> names{"song", "MasterData", "../masterdata", "masterdata"};
+    EXPECT_EQ(AssetbundleManager::AreCached(names), (std::vector<bool>{false, true, false, true}));
     EXPECT_TRUE(AssetbundleManager::ClearCachedVersion("MasterData"));
     EXPECT_FALSE(AssetbundleManager::IsCached("MasterData"));
+    EXPECT_EQ(AssetbundleManager::AreCached(names), std::vector<bool>(4, false));
+    fs::create_directories(cache->Cache().PathOf(AssetbundleManager::AssetBundleUri() + "/masterdata", HashOf("masterdata")).Value());
+    EXPECT_FALSE(AssetbundleManager::IsCached("MasterData"));
+    EXPECT_EQ(AssetbundleManager::AreCached(names), std::vector<bool>(4, false));
     EXPECT_FALSE(fs::exists(AssetData()));  // the storage strategy's folder is not made
 }
 

@@ -178,26 +178,43 @@ protected:
             std::count_if(songs.begin(), songs.end(), [](const auto& entry) { return !entry.second.fileName.empty(); }));
     }
 
-    // The cards shown, in row order.
+    // The cards shown, in row order. Only the cards on screen and next to it have display objects:
+    // those give where the card is (the others lie far off screen), and must show what their card holds.
     std::vector<Card> Row() {
         const Json tree = Tree();
         std::vector<Card> cards;
-        const Json* content = Find(tree, row);
-        if (!content || !content->contains("children")) return cards;
-        for (const auto& object : (*content)["children"]) {
-            if (object["active"] != true) continue;
-            const Json* thumbnail = Component(object, "VideoThumbnail");
-            if (!thumbnail) continue;
+        const Json* factory = Find(tree, "ThumbnailFactory");
+        const Json* records = factory ? Component(*factory, "ThumbnailFactory") : nullptr;
+        if (!records) return cards;
+        std::map<int, const Json*> displays;
+        if (const Json* content = Find(tree, row); content && content->contains("children"))
+            for (const auto& object : (*content)["children"])
+                if (object["active"] == true)
+                    if (const Json* thumbnail = Component(object, "VideoThumbnail")) displays[(*thumbnail)["songsMid"]] = &object;
+        for (const auto& record : (*records)["row"]) {
             Card card;
-            card.name = object["name"];
-            card.songsMid = (*thumbnail)["songsMid"];
-            card.fileName = (*thumbnail)["fileName"];
-            card.fill = (*thumbnail)["fill"];
-            if (const Json* heart = Child(object, "Heart")) card.heart = (*Component(*heart, "Toggle"))["isOn"];
-            if (const Json* badge = Child(object, "New")) card.badge = (*badge)["active"];
-            const Json& rect = (*Component(object, "RectTransform"))["rect"];
-            card.x = rect[0];
-            card.width = rect[2];
+            card.name = record["name"];
+            card.songsMid = record["songsMid"];
+            card.fileName = record["fileName"];
+            card.fill = record["fill"];
+            card.heart = record["favorite"];
+            card.badge = record["new"];
+            card.x = -1e9;
+            const auto shown = displays.find(card.songsMid);
+            if (shown != displays.end()) {
+                const Json& object = *shown->second;
+                EXPECT_EQ(object["name"], card.name);
+                EXPECT_EQ((*Component(object, "VideoThumbnail"))["fill"], card.fill) << card.name;
+                if (const Json* heart = Child(object, "Heart")) {
+                    EXPECT_EQ((*Component(*heart, "Toggle"))["isOn"], card.heart) << card.name;
+                }
+                if (const Json* badge = Child(object, "New")) {
+                    EXPECT_EQ((*badge)["active"], card.badge) << card.name;
+                }
+                const Json& rect = (*Component(object, "RectTransform"))["rect"];
+                card.x = rect[0];
+                card.width = rect[2];
+            }
             cards.push_back(card);
         }
         return cards;

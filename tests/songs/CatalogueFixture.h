@@ -16,6 +16,7 @@
 #include "scenes/CatalogueScene.h"
 #include "songs/EmbededChecker.h"
 #include "songs/FavoriteStates.h"
+#include "songs/SongCard.h"
 #include "songs/ThumbnailFactory.h"
 #include "songs/ThumbnailsLoader.h"
 #include "songs/VideoSetter.h"
@@ -119,19 +120,26 @@ protected:
         return *FindObjectOfType<ThumbnailFactory>();
     }
 
-    static VideoThumbnail& ThumbnailOf(ThumbnailFactory& factory, const std::string& fileName) {
-        for (VideoThumbnail* thumbnail : factory.Thumbnails())
-            if (thumbnail->FileName() == fileName) return *thumbnail;
+    static SongCard& ThumbnailOf(ThumbnailFactory& factory, const std::string& fileName) {
+        if (SongCard* card = factory.CardOf(fileName)) return *card;
         throw std::runtime_error("no thumbnail for " + fileName);
     }
-    static float Fill(const VideoThumbnail& thumbnail) {
-        return thumbnail.downloadProgressImage.Get()->fillAmount;
+    // The display of a card in the row, scrolled on screen first as a child would scroll to it.
+    static VideoThumbnail& ViewOf(ThumbnailFactory& factory, const std::string& fileName) {
+        SongCard& card = ThumbnailOf(factory, fileName);
+        factory.ScrollIntoView(card);
+        if (VideoThumbnail* view = factory.ViewOf(card)) return *view;
+        throw std::runtime_error("no display for " + fileName + " (not in the row)");
     }
-    // The names of the visible thumbnails, in screen order.
+    static float Fill(const SongCard& card) { return card.Fill(); }
+    // The cover's fill as the card's display draws it.
+    static float Fill(ThumbnailFactory& factory, const std::string& fileName) {
+        return ViewOf(factory, fileName).downloadProgressImage.Get()->fillAmount;
+    }
+    // The names of the cards in the row, in screen order.
     static std::vector<std::string> Visible(ThumbnailFactory& factory) {
         std::vector<std::string> names;
-        for (const auto& child : factory.thumbnailParent.Get()->Children())
-            if (child->IsActiveSelf() && !child->IsDestroyed()) names.push_back(child->name);
+        for (const SongCard* card : factory.Shown()) names.emplace_back(card->SongInfo().Name);
         return names;
     }
     int databases = 0;

@@ -20,9 +20,9 @@
 #include "engine/widgets/Toggle.h"
 #include "net/WebRequestManager.h"
 #include "scenes/PopupScenes.h"
+#include "songs/CatalogueTexts.h"
 #include "songs/FavoriteToggle.h"
 #include "songs/FavoritesSaver.h"
-#include "songs/CatalogueTexts.h"
 #include "songs/FindContents.h"
 #include "songs/PlayerCanvas.h"
 #include "support/ProtocolServer.h"
@@ -54,7 +54,13 @@ protected:
     static VideoPlayer& Player() { return *FindObjectOfType<VideoPlayer>(IncludeInactive::Yes); }
     static bool PlayerShown() { return AutomationServer::FindByPath("PlayerCanvas")->GetComponent<Canvas>()->IsEnabled(); }
     static bool CatalogueShown() { return AutomationServer::FindByPath("Canvas")->GetComponent<Canvas>()->IsEnabled(); }
-    static Toggle& Heart(VideoThumbnail& card) { return *card.FavoriteToggle(); }
+    // The card's heart; a card on screen draws the same.
+    static bool HeartOn(ThumbnailFactory& factory, const SongCard& card) {
+        if (VideoThumbnail* view = factory.ViewOf(card)) {
+            EXPECT_EQ(view->FavoriteToggle()->IsOn(), card.IsFavorite()) << "the heart on screen shows the card's";
+        }
+        return card.IsFavorite();
+    }
 };
 
 // A tap on a stored song plays its own clip over the hidden catalogue; back brings the row back.
@@ -70,7 +76,7 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     EXPECT_TRUE(PlayerShown());
     EXPECT_FALSE(CatalogueShown()) << "the hidden catalogue takes no taps and draws nothing";
     EXPECT_FALSE(Shown("Canvas/Scroll View")) << "the covered row is switched off: no frame walks or updates its cards";
-    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size())
+    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Cards().size())
         << "autoplay still sees the row's cards";
     const VideoClip expected = *Resources::Load<VideoClip>("hokey/hokey");
     ASSERT_TRUE(Player().Clip());
@@ -86,7 +92,7 @@ TEST_F(CatalogueSceneTest, ATapOnAStoredSongPlaysItAndBackReturnsToTheRow) {
     EXPECT_FALSE(PlayerShown());
     EXPECT_FALSE(Player().IsPlaying());
     EXPECT_TRUE(Shown(CardPath("Hokey")) && Shown(CardPath("Twinkle"))) << "the row is back as it was";
-    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Thumbnails().size());
+    EXPECT_EQ(FindObjectOfType<VideoSetter>()->autoplaySongs->VisibleSongs().size(), factory.Cards().size());
 }
 
 // The desktop's habits: the back key closes the player and the search, one at a time, and the
@@ -113,7 +119,7 @@ TEST_F(CatalogueSceneTest, EscapeClosesThePlayerAndTheSearchAndKeysAndTheWheelMo
     ASSERT_TRUE(Shown("Canvas/SearchMenu"));
     tapKey(KeyCode::Escape);
     EXPECT_FALSE(Shown("Canvas/SearchMenu"));
-    EXPECT_TRUE(Shown(CardPath("Song 12"))) << "the row is back";
+    EXPECT_TRUE(Shown(CardPath("Song 1"))) << "the row is back";
 
     ScrollView& row = *AutomationServer::FindByPath("Canvas/Scroll View")->GetComponent<ScrollView>();
     tapKey(KeyCode::RightArrow);
@@ -173,7 +179,7 @@ TEST_F(CatalogueSceneTest, AutoplayFollowsTheCardsOnScreen) {
     std::vector<std::string> shown;
     for (const AutoplaySong& song : songs.VisibleSongs()) shown.push_back(song.fileName + "/" + song.name);
     EXPECT_EQ(shown, (std::vector<std::string>{"a/A", "b/B", "c/C"})) << "newest first, as the row shows them";
-    ThumbnailOf(factory, "b").Object().SetActive(false);
+    factory.SetShown(ThumbnailOf(factory, "b"), false);
     EXPECT_EQ(songs.VisibleSongs().size(), 2u) << "a hidden card is not on screen";
 
     songs.Download("c");
@@ -193,12 +199,12 @@ TEST_F(CatalogueSceneTest, HeartsReachTheStoreAndThe21stFavouriteShowsTheLimit) 
 
     appManager->useWebServer = false;  // local mode: the preferences store keeps each heart
     FavoritesSaver* saver = &FavoritesSaver::AddOnce(appManager->Object());
-    VideoThumbnail& first = ThumbnailOf(factory, "song1");
+    SongCard& first = ThumbnailOf(factory, "song1");
     Click(CardPath("Song 1") + "/Heart");
-    EXPECT_TRUE(Heart(first).IsOn());
+    EXPECT_TRUE(HeartOn(factory, first));
     EXPECT_TRUE(saver->GetState(1));
     Click(CardPath("Song 1") + "/Heart");
-    EXPECT_FALSE(Heart(first).IsOn());
+    EXPECT_FALSE(HeartOn(factory, first));
     EXPECT_FALSE(saver->GetState(1));
 
     // Server mode with a full set of twenty: one more is refused before anything is sent.
@@ -209,13 +215,13 @@ TEST_F(CatalogueSceneTest, HeartsReachTheStoreAndThe21stFavouriteShowsTheLimit) 
     saver->isEmbededOrNotInNetwork = false;
     saver->hashSet.emplace();
     for (int id = 1; id <= 20; ++id) saver->hashSet->insert(id);
-    VideoThumbnail& last = ThumbnailOf(factory, "song21");
+    SongCard& last = ThumbnailOf(factory, "song21");
     factory.SetActiveAllThumbnails(false);
-    ThumbnailFactory::ShowInOrder(std::vector<VideoThumbnail*>{&last});
+    factory.ShowInOrder(std::vector<SongCard*>{&last});
     factory.ResetFromStart();
     Engine::RunFrame();
     Click(CardPath("Song 21") + "/Heart");
-    EXPECT_FALSE(Heart(last).IsOn()) << "the refused heart goes back";
+    EXPECT_FALSE(HeartOn(factory, last)) << "the refused heart goes back";
     EXPECT_EQ(saver->hashSet->size(), 20u);
     EXPECT_EQ(saver->RequestsRunning(), 0);
     SceneObject* popup = FindObjectOfType<PopupManager>()->okPopupObj.Get();
@@ -289,14 +295,14 @@ TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrive
     Click("Canvas/SongMenu/Filters/Favorites");
     EXPECT_TRUE(Visible(factory).empty()) << "nothing is known yet";
     ASSERT_TRUE(RunUntil([&] { return saver.hashSet.has_value(); }, std::chrono::seconds(10)));
-    EXPECT_FALSE(Heart(ThumbnailOf(factory, "a")).IsOn());
-    EXPECT_TRUE(Heart(ThumbnailOf(factory, "b")).IsOn());
-    EXPECT_TRUE(Heart(ThumbnailOf(factory, "c")).IsOn());
+    EXPECT_FALSE(HeartOn(factory, ThumbnailOf(factory, "a")));
+    EXPECT_TRUE(HeartOn(factory, ThumbnailOf(factory, "b")));
+    EXPECT_TRUE(HeartOn(factory, ThumbnailOf(factory, "c")));
     EXPECT_EQ(Visible(factory), (std::vector<std::string>{"B", "C"})) << "the lit filter shows them at once";
     EXPECT_EQ(family.Count(1705) + family.Count(1701), 0) << "following the list sends nothing";
 
     Click(CardPath("B") + "/Heart");
-    EXPECT_FALSE(Heart(ThumbnailOf(factory, "b")).IsOn()) << "taken off, not refused";
+    EXPECT_FALSE(HeartOn(factory, ThumbnailOf(factory, "b"))) << "taken off, not refused";
     ASSERT_TRUE(RunUntil([&] { return saver.RequestsRunning() == 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(family.Count(1705), 1);
     EXPECT_EQ(std::set<std::int32_t>(saver.hashSet->begin(), saver.hashSet->end()), std::set<std::int32_t>{3});
@@ -304,6 +310,27 @@ TEST_F(CatalogueSceneTest, HeartsAndTheFavouritesFilterFollowTheListWhenItArrive
 
 // Twelve categories: the strip of hashtags scrolls by a drag, a chosen hashtag is brought into view
 // however it was chosen, and the closed panel's chips shrink a word rather than break it.
+// An idle catalogue asks for no frames; a choice that changes the row asks for the frames that
+// show it, and then it rests again, its row showing the chosen cards.
+TEST_F(CatalogueSceneTest, AnIdleCatalogueRestsAndAChoiceWakesItUntilTheRowShowsIt) {
+    std::vector<SongRow> rows;
+    for (int id = 1; id <= 30; ++id) rows.push_back({id, "Song " + std::to_string(id), "song" + std::to_string(id)});
+    rows.push_back({31, "Dog", "dog", "2020-01-01", "Dogs"});
+    ThumbnailFactory& factory = ShownCatalogue(rows);
+    // Frames run (at most two seconds of them) until the engine asks for none.
+    const auto rests = [] {
+        for (int frame = 0; frame < 120 && Engine::IsBusy(); ++frame) Engine::RunFrame();
+        return !Engine::IsBusy();
+    };
+    EXPECT_TRUE(rests()) << "the catalogue comes to rest";
+    AutomationServer::FindByPath("Canvas/SongMenu/HashtagStrip/HashtagPanel/Dogs")->GetComponent<Toggle>()->SetIsOn(true);
+    EXPECT_TRUE(Engine::IsBusy()) << "the row changed";
+    EXPECT_TRUE(rests());
+    EXPECT_EQ(Visible(factory), std::vector<std::string>{"Dog"});
+    EXPECT_TRUE(Shown(CardPath("Dog")));
+    EXPECT_FALSE(Shown(CardPath("Song 1")));
+}
+
 TEST_F(CatalogueSceneTest, TheHashtagStripScrollsAndKeepsTheChosenHashtagInView) {
     const std::vector<std::string> categories = {"Animals", "Dinosaurs", "Lullabies", "Vehicles", "Numbers",  "Colours",
                                                  "Seasons", "Bedtime",   "Alphabet",  "Family",   "Weather", "Christmas"};

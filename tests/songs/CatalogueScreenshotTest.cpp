@@ -29,18 +29,20 @@ TEST_F(CatalogueScreenshotTest, TheRowShowsFourLargeCardsAtOnce) {
     CreateManager(false);
     MarkInitialized();
     ThumbnailFactory& factory = BuildCatalogue();
-    ASSERT_GE(factory.Thumbnails().size(), 5u);
+    ASSERT_GE(factory.Cards().size(), 5u);
     factory.SetActiveAllThumbnails(true);
-    factory.Thumbnails().front()->downloadProgressImage.Get()->SetFillAmount(0.6f);  // one song downloading
-    for (std::size_t stored = 1; stored < 3; ++stored) factory.Thumbnails()[stored]->downloadProgressImage.Get()->Object().SetActive(false);
-    UIEventSyncExtension::SetValue(*factory.Thumbnails()[1]->FavoriteToggle(), true);  // a favourite
-    factory.Thumbnails()[2]->NewImage()->SetActive(true);                             // a new song
+    const std::vector<SongCard*> row = factory.Shown();
+    row[0]->SetFill(0.6f);  // one song downloading
+    for (std::size_t stored = 1; stored < 3; ++stored) row[stored]->SetFill(0);
+    row[1]->ShowFavorite(true);  // a favourite
+    row[2]->SetNew(true);        // a new song
     for (int frame = 0; frame < 3; ++frame) Engine::RunFrame();
 
     int whole = 0;
     for (const auto& child : factory.thumbnailParent.Get()->Children()) {
+        if (!child->IsActiveSelf()) continue;  // a display waiting for a card
         const Rect card = RectTransform::RectOf(*child);
-        if (child->IsActiveSelf() && card.x >= 0 && card.x + card.width <= RectTransform::referenceWidth) ++whole;
+        if (card.x >= 0 && card.x + card.width <= RectTransform::referenceWidth) ++whole;
         const Image* picture = child->GetComponent<Image>();
         EXPECT_TRUE(picture->sprite) << child->name << " has its picture";
     }

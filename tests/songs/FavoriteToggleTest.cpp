@@ -25,7 +25,19 @@ protected:
         filterToggle = &object.AddComponent<Toggle>();
         favorites = &object.AddComponent<FavoriteToggle>();
         favorites->numberOfSongs = 3;
-        favorites->thumbnails = [this] { return cards; };
+        // The catalogue's row, as plain objects: a shown card is an active one, in sibling order.
+        favorites->hearts = [this] {
+            std::vector<bool> on;
+            for (Toggle* heart : hearts) on.push_back(heart->IsOn());
+            return on;
+        };
+        favorites->showOnly = [this](const std::vector<std::size_t>& places) {
+            for (SceneObject* card : cards) card->SetActive(false);
+            for (std::size_t place : places) {
+                cards[place]->SetActive(true);
+                cards[place]->SetAsLastSibling();
+            }
+        };
         favorites->resetFromStart = [this] { ++resets; };
     }
 

@@ -188,11 +188,14 @@ TEST_F(HashtagFilterTest, AShortSelectionCutsTiesAtItsLimitInTableOrder) {
 TEST_F(HashtagFilterTest, NewSongBadgesMarkTheNewestInEveryView) {
     ThumbnailFactory& factory = Build(songs, 3);  // the newest three: the song without a file, Cat, Bus
     Names badged;
-    for (VideoThumbnail* thumbnail : factory.Thumbnails())
-        if (thumbnail->NewImage()->IsActiveSelf()) badged.push_back(thumbnail->Object().name);
+    for (SongCard* thumbnail : factory.Cards())
+        if (thumbnail->IsNew()) badged.push_back(std::string(thumbnail->SongInfo().Name));
     EXPECT_EQ(badged, (Names{"Cat song", "Bus song"}));
     ToggleNamed("HashtagPanel", "Animals").SetIsOn(true);
-    EXPECT_TRUE(ThumbnailOf(factory, "cat").NewImage()->IsActiveSelf());
+    EXPECT_TRUE(ViewOf(factory, "cat").NewImage()->IsActiveSelf());
+    ToggleNamed("HashtagPanel", "All").SetIsOn(true);
+    EXPECT_FALSE(ViewOf(factory, "star").NewImage()->IsActiveSelf()) << "a display shows its own card's badge only";
+    EXPECT_TRUE(ViewOf(factory, "bus").NewImage()->IsActiveSelf());
 }
 
 TEST_F(HashtagFilterTest, NoCustomizeTextLeavesTheFilterEmptyAndItsPicture) {
@@ -315,8 +318,8 @@ TEST_F(HashtagFilterTest, ASearchShowsOneCardForANameTwoSongsShare) {
     Engine::RunFrame();
     FindObjectOfType<FindContents>()->OnSearch("TWIN");
     EXPECT_EQ(Visible(factory), (Names{"Twin", "twin"}));
-    EXPECT_TRUE(ThumbnailOf(factory, "twin-old").Object().IsActiveSelf());
-    EXPECT_FALSE(ThumbnailOf(factory, "twin-new").Object().IsActiveSelf());
+    EXPECT_TRUE(factory.IsShown(ThumbnailOf(factory, "twin-old")));
+    EXPECT_FALSE(factory.IsShown(ThumbnailOf(factory, "twin-new")));
 }
 
 // A catalogue of 10,000 songs: every song with a file has its card; "All" lists them newest first
@@ -339,12 +342,12 @@ TEST_F(HashtagFilterTest, TenThousandSongs) {
     };
 
     ThumbnailFactory& factory = Build(rows);
-    EXPECT_EQ(factory.Thumbnails().size(), 9000u);
+    EXPECT_EQ(factory.Cards().size(), 9000u);
     EXPECT_EQ(FindObjectOfType<HashtagManager>()->Hashtags().size(), 41u);
     EXPECT_EQ(Visible(factory), namesOf([](const SongRow&) { return true; }));
     Names badged;
-    for (VideoThumbnail* thumbnail : factory.Thumbnails())
-        if (thumbnail->NewImage()->IsActiveSelf()) badged.push_back(thumbnail->Object().name);
+    for (SongCard* thumbnail : factory.Cards())
+        if (thumbnail->IsNew()) badged.push_back(std::string(thumbnail->SongInfo().Name));
     std::sort(badged.begin(), badged.end());
     Names newestTwelve;
     for (std::size_t i = 0; i < 12; ++i)
@@ -354,6 +357,16 @@ TEST_F(HashtagFilterTest, TenThousandSongs) {
 
     ToggleNamed("HashtagPanel", "Tag 7").SetIsOn(true);
     EXPECT_EQ(Visible(factory), namesOf([](const SongRow& row) { return row.category == "Tag 7"; }));
+    // Only the cards on screen and next to it have display objects, the first of them the row's first.
+    Engine::RunFrame();
+    const auto& displays = factory.thumbnailParent.Get()->Children();
+    EXPECT_LE(displays.size(), 16u);
+    std::vector<std::string> onScreen;
+    for (const auto& display : displays)
+        if (display->IsActiveSelf()) onScreen.push_back(display->name);
+    const Names tagged = namesOf([](const SongRow& row) { return row.category == "Tag 7"; });
+    ASSERT_GE(onScreen.size(), 5u);
+    EXPECT_EQ(onScreen, Names(tagged.begin(), tagged.begin() + static_cast<std::ptrdiff_t>(onScreen.size())));
     FindObjectByName("SongMenu")->Find("OpenSearch")->GetComponent<Button>()->Press();
     Engine::RunFrame();
     FindObjectOfType<FindContents>()->OnSearch("song 1234");

@@ -129,7 +129,7 @@ TEST_F(StoragePageTest, DeletingOneSongCoversItsCardAndTheNextTapDownloadsItAgai
     ThumbnailFactory& factory = ShownCatalogue(threeSongs, {"twinkle", "hokey"});
     const fs::path manifest = AssetbundleManager::ManifestFolder() / ManifestName;
     ASSERT_TRUE(fs::exists(manifest));
-    VideoThumbnail& twinkle = ThumbnailOf(factory, "twinkle");
+    SongCard& twinkle = ThumbnailOf(factory, "twinkle");
     ASSERT_EQ(Fill(twinkle), 0);
     OpenThroughTheKidLock();
 
@@ -144,7 +144,7 @@ TEST_F(StoragePageTest, DeletingOneSongCoversItsCardAndTheNextTapDownloadsItAgai
     EXPECT_EQ(TextAt(page + "/Used"), "Songs use " + StoragePage::SizeText(fs::file_size(StoredFile("hokey"))));
     EXPECT_EQ(Fill(twinkle), 1) << "covered again at once";
     EXPECT_FALSE(twinkle.IsDownloaded());
-    EXPECT_TRUE(twinkle.downloadProgressImage.Get()->Object().IsActiveSelf());
+    EXPECT_TRUE(ViewOf(factory, "twinkle").downloadProgressImage.Get()->Object().IsActiveSelf()) << "and so drawn";
 
     Click(page + "/CloseButton");
     EXPECT_EQ(Requests("GET", "twinkle"), 1);
@@ -176,7 +176,7 @@ TEST_F(StoragePageTest, DeleteAllAsksFirstThenDeletesEverySong) {
     EXPECT_TRUE(FilesIn(AssetData()).empty());
     EXPECT_TRUE(Rows().empty());
     EXPECT_TRUE(Shown(page + "/List/Empty"));
-    for (VideoThumbnail* card : factory.Thumbnails()) EXPECT_EQ(Fill(*card), 1) << card->FileName();
+    for (SongCard* card : factory.Cards()) EXPECT_EQ(Fill(*card), 1) << card->FileName();
     EXPECT_FALSE(AssetbundleManager::Manifest() == nullptr) << "the manifest is not a song";
 }
 

@@ -2,12 +2,12 @@
 
 #include "common/OfflineMode.h"
 #include "engine/automation/AutomationServer.h"
+#include "engine/core/SceneManager.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Canvas.h"
 #include "engine/widgets/RectTransform.h"
 #include "engine/widgets/ScrollView.h"
 #include "engine/widgets/Toggle.h"
-#include "engine/core/SceneManager.h"
 #include "songs/AtlasLoader.h"
 #include "ui/MessageBoxPopup.h"
 
@@ -43,7 +43,7 @@ TEST_F(ThumbnailCatalogueTest, CardsForSongsWithFilesNewestFirstWithShortTitles)
     EXPECT_EQ(loadedCalls, 1);
 
     std::vector<std::string> created;
-    for (VideoThumbnail* thumbnail : factory.Thumbnails()) created.push_back(thumbnail->FileName());
+    for (SongCard* thumbnail : factory.Cards()) created.push_back(thumbnail->FileName());
     EXPECT_EQ(created, (std::vector<std::string>{"twinkle", "twinkle2", "stars", "star_ko", "cut"}));
     EXPECT_EQ(Visible(factory).size(), created.size()) << "the catalogue opens on \"All\"";
 
@@ -55,11 +55,11 @@ TEST_F(ThumbnailCatalogueTest, CardsForSongsWithFilesNewestFirstWithShortTitles)
         {"cut", "Surrogate cut \U0001F31F\U0001F31F\U0001F31F..."},  // 14 + 6 units: the fourth star would split
     };
     for (const auto& [fileName, title] : titles) {
-        VideoThumbnail& thumbnail = ThumbnailOf(factory, fileName);
+        VideoThumbnail& thumbnail = ViewOf(factory, fileName);
         const std::string expected = fileName == "star_ko" ? cjk.substr(0, 20 * 3) + "..." : title;
         EXPECT_EQ(thumbnail.title.Get()->text, expected) << fileName;
         EXPECT_EQ(thumbnail.length.Get()->text, "1:23");
-        EXPECT_EQ(thumbnail.Object().name, std::string(thumbnail.SongInfo().Name));
+        EXPECT_EQ(thumbnail.Object().name, std::string(thumbnail.Card()->SongInfo().Name));
     }
 
     factory.SetActiveAllThumbnails(true);
@@ -68,7 +68,7 @@ TEST_F(ThumbnailCatalogueTest, CardsForSongsWithFilesNewestFirstWithShortTitles)
     factory.SetActiveAllThumbnails(false);
     EXPECT_TRUE(Visible(factory).empty());
     // Hiding never reorders: the next full listing starts from the same children.
-    ThumbnailFactory::ShowInOrder(std::vector<VideoThumbnail*>{&ThumbnailOf(factory, "cut"), &ThumbnailOf(factory, "twinkle")});
+    factory.ShowInOrder(std::vector<SongCard*>{&ThumbnailOf(factory, "cut"), &ThumbnailOf(factory, "twinkle")});
     EXPECT_EQ(Visible(factory), (std::vector<std::string>{"Surrogate cut 🌟🌟🌟🌟", twenty}));
 }
 
@@ -100,7 +100,7 @@ TEST_F(ThumbnailCatalogueTest, SmallAndUnreadyCatalogues) {
         ThumbnailFactory::OnLoaded.Add([&loadedCalls] { ++loadedCalls; });
         ThumbnailFactory& factory = BuildCatalogue();
         for (int frame = 0; frame < 3; ++frame) Engine::RunFrame();
-        EXPECT_EQ(factory.Thumbnails().size(), c.cards);
+        EXPECT_EQ(factory.Cards().size(), c.cards);
         EXPECT_EQ(loadedCalls, c.loadedCalls);
         // The loading cover goes exactly when the cards exist.
         SceneObject* cover = FindObjectOfType<Canvas>()->Object().Find("LoadingCover");
@@ -125,10 +125,10 @@ TEST_F(ThumbnailCatalogueTest, PicturesComeFromTheAtlasBundleAndAMissingSpriteKe
     EXPECT_EQ(ThumbnailsLoader::DownloadingProgress(), 1);
     ThumbnailFactory& factory = BuildCatalogue();
     ASSERT_NE(FindObjectOfType<AtlasLoader>()->Atlas(), nullptr);
-    const Image* twinkle = ThumbnailOf(factory, "twinkle").Object().GetComponent<Image>();
+    const Image* twinkle = ViewOf(factory, "twinkle").Object().GetComponent<Image>();
     ASSERT_TRUE(twinkle->sprite);
     EXPECT_EQ(twinkle->sprite->name, "twinkle");
-    EXPECT_FALSE(ThumbnailOf(factory, "hokey").Object().GetComponent<Image>()->sprite);
+    EXPECT_FALSE(ViewOf(factory, "hokey").Object().GetComponent<Image>()->sprite) << "a display once bound to a picture";
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -154,8 +154,8 @@ TEST_F(ThumbnailCatalogueTest, AFailedAtlasDownloadOffersOnlyARestart) {
         EXPECT_EQ(restarts, 1);
         // The catalogue opened anyway has its cards with the template's faces.
         ThumbnailFactory& factory = BuildCatalogue();
-        EXPECT_EQ(factory.Thumbnails().size(), 1u);
-        EXPECT_FALSE(factory.Thumbnails().front()->Object().GetComponent<Image>()->sprite);
+        EXPECT_EQ(factory.Cards().size(), 1u);
+        EXPECT_FALSE(ViewOf(factory, factory.Cards().front()->FileName()).Object().GetComponent<Image>()->sprite);
     }
 }
 
@@ -171,8 +171,8 @@ TEST_F(ThumbnailCatalogueTest, TapsOnAnUncachedSongWhileItDownloadsOrWaits) {
     MarkInitialized();
     CreateAppManager();
     ThumbnailFactory& factory = BuildCatalogue();
-    VideoThumbnail& one = ThumbnailOf(factory, "first");
-    VideoThumbnail& two = ThumbnailOf(factory, "second");
+    SongCard& one = ThumbnailOf(factory, "first");
+    SongCard& two = ThumbnailOf(factory, "second");
     EXPECT_FALSE(one.IsDownloaded());
     EXPECT_EQ(Fill(one), 1);
 
@@ -225,7 +225,7 @@ TEST_F(ThumbnailCatalogueTest, ATapAfterAFailedDownloadFetchesAgainUnderTheSameO
     MarkInitialized();
     CreateAppManager();
     ThumbnailFactory& factory = BuildCatalogue();
-    VideoThumbnail& song = ThumbnailOf(factory, "song");
+    SongCard& song = ThumbnailOf(factory, "song");
     song.OnClickButton();
     ASSERT_TRUE(RunUntil([this] { return !boxes.empty() && QueueIdle(); }));
     EXPECT_EQ(Fill(song), 1);
@@ -292,14 +292,16 @@ TEST_F(ThumbnailCatalogueTest, TapsWithoutBundles) {
         MarkInitialized();
         ThumbnailFactory& factory = BuildCatalogue(c.embedded);
         factory.SetActiveAllThumbnails(true);
-        VideoThumbnail& solo = ThumbnailOf(factory, "solo");
+        SongCard& solo = ThumbnailOf(factory, "solo");
+        VideoThumbnail& view = ViewOf(factory, "solo");
         EXPECT_EQ(solo.IsDownloaded(), c.embedded);
-        EXPECT_EQ(solo.downloadProgressImage.Get()->Object().IsActiveSelf(), !c.embedded);
+        EXPECT_EQ(view.downloadProgressImage.Get()->Object().IsActiveSelf(), !c.embedded);
         for (std::size_t plays : c.playsAfterEachTap) {
-            solo.Object().GetComponent<Button>()->Press();
+            view.Object().GetComponent<Button>()->Press();
             EXPECT_EQ(Plays().size(), plays);
+            EXPECT_EQ(view.downloadProgressImage.Get()->Object().IsActiveSelf(), solo.Fill() > 0) << "the display follows the card";
         }
-        solo.downloadProgressImage.Get()->SetFillAmount(0.5f);
+        solo.SetFill(0.5f);
         solo.OnClickButton();
         EXPECT_EQ(Plays().size(), c.playsAfterEachTap.back() + (c.embedded ? 1 : 0)) << "a partly covered card does nothing";
     }
@@ -318,7 +320,7 @@ TEST_F(ThumbnailCatalogueTest, TheOverlayTaskEndsWithItsCard) {
     ThumbnailOf(factory, "slow").OnClickButton();
     ASSERT_TRUE(RunUntil([] { return AssetDownloader::CurrentlyDownloadingFileName() == "slow"; }));
     const std::size_t running = TaskScheduler::Instance().Count();  // the download and the overlay
-    SceneObject::Destroy(factory.thumbnailParent.Get());
+    SceneObject::Destroy(&factory.Object());
     for (int frame = 0; frame < 30; ++frame) Engine::RunFrame();
     EXPECT_EQ(TaskScheduler::Instance().Count(), running - 1);
     EXPECT_TRUE(AssetDownloader::IsDownloading());
@@ -341,7 +343,7 @@ TEST_F(ThumbnailCatalogueTest, EnteringTheCatalogueAgainRebuildsItUnderANewCover
         SceneManager::LoadScene("Rud_Udi_Songs", LoadSceneMode::Single);
         ASSERT_TRUE(RunUntil([] {
             auto* factory = FindObjectOfType<ThumbnailFactory>();
-            return factory && factory->Thumbnails().size() == 2;
+            return factory && factory->Cards().size() == 2;
         }));
         for (int frame = 0; frame < 3; ++frame) Engine::RunFrame();
         EXPECT_FALSE(FindObjectOfType<Canvas>()->Object().Find("LoadingCover")->IsActiveSelf());
@@ -372,8 +374,8 @@ TEST_F(ThumbnailCatalogueTest, HeartsShowTheStoreAndGoBackWhenRefused) {
     CreateManager(false);
     MarkInitialized();
     ThumbnailFactory& factory = BuildCatalogue();
-    Toggle& one = *ThumbnailOf(factory, "one").FavoriteToggle();
-    Toggle& two = *ThumbnailOf(factory, "two").FavoriteToggle();
+    Toggle& one = *ViewOf(factory, "one").FavoriteToggle();
+    Toggle& two = *ViewOf(factory, "two").FavoriteToggle();
     EXPECT_FALSE(one.IsOn());
     EXPECT_TRUE(two.IsOn());
     EXPECT_TRUE(favorites.calls.empty()) << "setting the first state reaches nobody";
@@ -421,11 +423,11 @@ TEST_F(ThumbnailCatalogueTest, WithoutTheNetworkOnlyStoredSongsHaveCardsAndNothi
 
     ThumbnailFactory& factory = BuildCatalogue();
     std::vector<std::string> created;
-    for (VideoThumbnail* thumbnail : factory.Thumbnails()) created.push_back(thumbnail->FileName());
+    for (SongCard* thumbnail : factory.Cards()) created.push_back(thumbnail->FileName());
     EXPECT_EQ(created, (std::vector<std::string>{"a", "c"}));
 
     ASSERT_TRUE(AssetbundleManager::DeleteStored("a"));
-    VideoThumbnail& deleted = ThumbnailOf(factory, "a");
+    SongCard& deleted = ThumbnailOf(factory, "a");
     deleted.ShowNotStored();
     EXPECT_EQ(Fill(deleted), 1);
     const std::string overlay = "Canvas/Scroll View/Content/A/DownloadProgress";
