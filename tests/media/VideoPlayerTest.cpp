@@ -551,6 +551,39 @@ TEST_F(VideoPlayerTest, EveryNewFrameIsConvertedEvenWhereAnOldOneLay) {
     EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{0, 255, 0, 255}));
 }
 
+// As a window draws: each frame digested first, drawn only when it changed, so each picture is
+// drawn once (straight into the screen's frame); another change draws the same picture again.
+TEST_F(VideoPlayerTest, PicturesDrawnOnceOrAgainShowOnlyInsideTheImageAndDigestsConvertNothing) {
+    auto digest = [&] {
+        renderer->BeginDigest();
+        Display::DrawFrame();
+        return renderer->EndDigest();
+    };
+    auto expectShown = [&](RenderColor colour, const char* when) {
+        EXPECT_EQ(renderer->PixelAt(0, 0), colour) << when;
+        EXPECT_EQ(renderer->PixelAt(639, 359), colour) << when;
+        EXPECT_EQ(renderer->PixelAt(640, 180), (RenderColor{0, 0, 0, 255})) << when << ": nothing right of the image";
+        EXPECT_EQ(renderer->PixelAt(320, 360), (RenderColor{0, 0, 0, 255})) << when << ": nothing below it";
+    };
+    std::uint64_t last = 0;
+    for (const RenderColor colour : {RenderColor{255, 0, 0, 255}, RenderColor{0, 255, 0, 255}, RenderColor{0, 0, 255, 255}}) {
+        image->Show(PlainFrame(colour.r, colour.g, colour.b));
+        const std::uint64_t conversions = image->Conversions();
+        const std::uint64_t folded = digest();
+        EXPECT_EQ(image->Conversions(), conversions) << "a digest converts nothing";
+        EXPECT_NE(folded, last) << "a new picture changes the digest";
+        EXPECT_EQ(digest(), folded) << "and the same picture does not";
+        last = folded;
+        Display::DrawFrame();
+        expectShown(colour, "drawn once");
+    }
+    Display::DrawFrame();
+    expectShown(RenderColor{0, 0, 255, 255}, "drawn again");
+    image->color = Color{1, 1, 1, 0.5f};
+    Display::DrawFrame();
+    EXPECT_NEAR(renderer->PixelAt(320, 180).b, 128, 2) << "a fading picture is blended";
+}
+
 namespace {
 // Clips made to break a player, small and short, made with ffmpeg on first use and kept in the
 // build folder for later runs (written under another name and renamed, so tests running side by

@@ -2,16 +2,21 @@
 // The picture of a video player: shows the frame the player hands it, fitted inside its rectangle
 // with the picture's proportions, tinted by its colour. A frame is converted to screen pixels only
 // when it is drawn, and straight to the size it is drawn at, so headless runs that draw nothing
-// convert nothing and a drawn frame is never scaled twice. Main thread only.
+// convert nothing and a drawn frame is never scaled twice.
+//
+// Where each picture is drawn once (a window draws only frames that changed) it is converted
+// straight into the screen's frame, with no copy of its own to keep or blit; where pictures are
+// drawn again (every frame drawn, a tint, a picture partly clipped) it is converted once into a
+// kept copy that each drawing blits. Main thread only.
 
 #include "engine/media/VideoFrame.h"
+#include "engine/media/VideoScaler.h"
 #include "engine/widgets/Graphic.h"
 
 #include <cstdint>
 #include <memory>
 
 class Texture;
-struct SwsContext;
 
 class VideoImage : public Graphic {
 public:
@@ -29,15 +34,21 @@ public:
 
 private:
     Rect Fitted(const Rect& rect) const;
+    // Writes the shown frame straight into the renderer's frame; false where it cannot.
+    bool DrawInPlace(Renderer& renderer, const RenderRect& area);
     // The shown frame as pixels of that size, converting when it or the size changed.
     Texture* Picture(int width, int height);
 
     std::shared_ptr<const VideoFrame> shown;
     std::shared_ptr<Texture> picture;
-    // Which frame `picture` holds, by the order frames were shown (a new frame may be made where a
-    // released one lay, so its address says nothing).
-    std::uint64_t shownNumber = 0;
-    std::uint64_t convertedNumber = 0;
-    SwsContext* scaler = nullptr;
+    // Unique to the shown frame among every picture drawn (a new frame may be made where a
+    // released one lay, so its address says nothing); which frame `picture` holds.
+    std::uint64_t shownStamp = 0;
+    std::uint64_t convertedStamp = 0;
+    // Times the shown frame was drawn, and whether frames are drawn once each and so go straight
+    // into the screen's frame (decided by the last frame that was drawn; a kept copy until then).
+    int drawsOfShown = 0;
+    bool drawnOnceEach = false;
+    VideoScaler scaler;
     std::uint64_t conversions = 0;
 };
