@@ -281,7 +281,7 @@ TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
     EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
 }
 
-// A 4K clip plays to its end; a drawn picture is scaled once, straight to the size it is drawn at.
+// A 4K clip plays to its end; its pictures are shrunk once, to the size they are drawn at.
 TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("uhd.mp4"))));
     EXPECT_EQ(player->Width(), 3840);
@@ -297,6 +297,10 @@ TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_GT(shown.size(), 1u) << "the picture moved";
     EXPECT_LE(image->Conversions(), shown.size());
+    ASSERT_TRUE(image->Shown());
+    EXPECT_EQ(image->Shown()->Frame().width, 640) << "pictures come shrunk to the size they are drawn at";
+    EXPECT_EQ(image->Shown()->Frame().height, 360);
+    EXPECT_EQ(image->Shown()->Width(), 3840) << "and keep the clip's own size for its proportions";
     const RenderColor middle = renderer->PixelAt(320, 180);
     EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the last picture is on the screen";
     EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";

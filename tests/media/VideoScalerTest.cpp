@@ -68,3 +68,30 @@ TEST(VideoScalerTest, ConvertsAtAnySizeInsideItsRectangleOnly) {
     }
     av_frame_free(&picture);
 }
+
+// The decoding thread's copies: shrunk or at the picture's own size, never larger; each outlives
+// the scaler that made it and still holds the picture.
+TEST(VideoScalerTest, PooledCopiesAreSmallerOrTheSameAndOutliveTheirScaler) {
+    constexpr Yuv red{81, 90, 240}, blue{41, 240, 110};
+    AVFrame* picture = HalvesPicture(96, 54, red, blue);
+    ASSERT_NE(picture->data[0], nullptr);
+    std::vector<AVFrame*> copies;
+    {
+        VideoScaler scaler;
+        EXPECT_EQ(scaler.PooledCopy(*picture, 160, 90), nullptr) << "never made larger";
+        EXPECT_EQ(scaler.PooledCopy(*picture, 0, 0), nullptr);
+        for (int width : {48, 48, 96}) copies.push_back(scaler.PooledCopy(*picture, width, width * 9 / 16));
+    }
+    for (AVFrame* copy : copies) {
+        ASSERT_NE(copy, nullptr);
+        SCOPED_TRACE(copy->width);
+        VideoScaler converter;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(copy->width) * copy->height * 4);
+        ASSERT_TRUE(converter.Convert(*copy, pixels.data(), copy->width * 4, copy->width, copy->height));
+        const int row = copy->height / 2;
+        ExpectColour(&pixels[(row * copy->width + copy->width / 4) * 4], 255, 0, 0, "left half");
+        ExpectColour(&pixels[(row * copy->width + 3 * copy->width / 4) * 4], 0, 0, 255, "right half");
+        av_frame_free(&copy);
+    }
+    av_frame_free(&picture);
+}

@@ -68,6 +68,8 @@ void VideoImage::Draw(Renderer& renderer, const Rect& rect) {
     const RenderRect area{fitted.x, fitted.y, fitted.width, fitted.height};
     const PixelRect pixels = renderer.Transform().ToScreenRect(area);
     if (pixels.width <= 0 || pixels.height <= 0) return;
+    drawnWidth = pixels.width;
+    drawnHeight = pixels.height;
     const bool untinted = tint == RenderColor{};
     if (untinted && renderer.IsDigesting()) {
         renderer.OpaqueTarget(area, shownStamp);  // folds the picture; converts nothing

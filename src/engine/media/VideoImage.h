@@ -28,6 +28,10 @@ public:
     const std::shared_ptr<const VideoFrame>& Shown() const { return shown; }
     // Frames converted to screen pixels so far.
     std::uint64_t Conversions() const { return conversions; }
+    // The size in screen pixels the picture was last drawn at (0 x 0 before it is drawn): the
+    // player has its pictures shrunk to it as they are decoded.
+    int DrawnWidth() const { return drawnWidth; }
+    int DrawnHeight() const { return drawnHeight; }
 
     void Draw(Renderer& renderer, const Rect& rect) override;
     void Describe(nlohmann::ordered_json& out) const override;
@@ -51,4 +55,6 @@ private:
     bool drawnOnceEach = false;
     VideoScaler scaler;
     std::uint64_t conversions = 0;
+    int drawnWidth = 0;
+    int drawnHeight = 0;
 };
