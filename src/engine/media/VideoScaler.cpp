@@ -9,6 +9,9 @@ extern "C" {
 }
 
 namespace {
+// Shrinking averages the pixels each new one covers; converting (at the same size, or growing)
+// interpolates.
+constexpr int shrinkingFilter = SWS_AREA;
 constexpr int scaling = SWS_BILINEAR;
 constexpr int rowAlignment = 64;  // what FFmpeg's SIMD code reads best
 
@@ -29,8 +32,8 @@ VideoScaler::~VideoScaler() {
 
 bool VideoScaler::Shrink(const AVFrame& picture, AVFrame& into) {
     const auto format = static_cast<AVPixelFormat>(picture.format);
-    shrinking = sws_getCachedContext(shrinking, picture.width, picture.height, format, into.width, into.height, format, scaling,
-                                     nullptr, nullptr, nullptr);
+    shrinking = sws_getCachedContext(shrinking, picture.width, picture.height, format, into.width, into.height, format,
+                                     shrinkingFilter, nullptr, nullptr, nullptr);
     if (!shrinking) return false;
     sws_scale(shrinking, picture.data, picture.linesize, 0, picture.height, into.data, into.linesize);
     return true;
