@@ -290,13 +290,13 @@ TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
     player->Play();
     std::set<double> shown;
     ASSERT_TRUE(RunUntil([&] {
-        Display::DrawFrame();
-        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        // As a window draws: only a frame that changed.
+        if (image->Shown() && shown.insert(image->Shown()->Seconds()).second) Display::DrawFrame();
         return ends > 0 || !errors.empty();
     }));
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_GT(shown.size(), 1u) << "the picture moved";
-    EXPECT_LE(image->Conversions(), shown.size());
+    EXPECT_EQ(image->Conversions(), shown.size());
     ASSERT_TRUE(image->Shown());
     EXPECT_EQ(image->Shown()->Frame().width, 640) << "pictures come shrunk to the size they are drawn at";
     EXPECT_EQ(image->Shown()->Frame().height, 360);
@@ -570,7 +570,9 @@ TEST_F(VideoPlayerTest, PicturesDrawnOnceOrAgainShowOnlyInsideTheImageAndDigests
         EXPECT_EQ(renderer->PixelAt(320, 360), (RenderColor{0, 0, 0, 255})) << when << ": nothing below it";
     };
     std::uint64_t last = 0;
-    for (const RenderColor colour : {RenderColor{255, 0, 0, 255}, RenderColor{0, 255, 0, 255}, RenderColor{0, 0, 255, 255}}) {
+    const RenderColor colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int picture = 0; picture < 12; ++picture) {  // enough to go straight into the frame
+        const RenderColor colour = colours[picture % 3];
         image->Show(PlainFrame(colour.r, colour.g, colour.b));
         const std::uint64_t conversions = image->Conversions();
         const std::uint64_t folded = digest();

@@ -22,7 +22,8 @@ VideoImage::VideoImage() { color = Color{1, 1, 1, 1}; }
 VideoImage::~VideoImage() = default;
 
 void VideoImage::Show(std::shared_ptr<const VideoFrame> frame) {
-    if (drawsOfShown > 0) drawnOnceEach = drawsOfShown == 1;
+    if (drawsOfShown == 1) ++drawnOnceInARow;
+    if (drawsOfShown > 1) drawnOnceInARow = 0;
     drawsOfShown = 0;
     shown = std::move(frame);
     shownStamp = NextPictureStamp();
@@ -76,7 +77,7 @@ void VideoImage::Draw(Renderer& renderer, const Rect& rect) {
         return;
     }
     if (!renderer.IsDigesting()) ++drawsOfShown;
-    if (untinted && drawnOnceEach && drawsOfShown == 1 && DrawInPlace(renderer, area)) return;
+    if (untinted && drawnOnceInARow >= drawnOnceToGoInPlace && drawsOfShown == 1 && DrawInPlace(renderer, area)) return;
     Texture* texture = Picture(pixels.width, pixels.height);
     if (!texture) return;
     ImageStyle style;

@@ -49,10 +49,13 @@ private:
     // released one lay, so its address says nothing); which frame `picture` holds.
     std::uint64_t shownStamp = 0;
     std::uint64_t convertedStamp = 0;
-    // Times the shown frame was drawn, and whether frames are drawn once each and so go straight
-    // into the screen's frame (decided by the last frame that was drawn; a kept copy until then).
+    // Times the shown frame was drawn, and how many frames before it in a row were drawn once.
+    // After a few in a row frames go straight into the screen's frame; a frame drawn again is
+    // converted once more, into a kept copy, and the copies stay until frames are drawn once again
+    // for a while, so a screen that sometimes draws a picture twice converts each about once.
+    static constexpr int drawnOnceToGoInPlace = 8;
     int drawsOfShown = 0;
-    bool drawnOnceEach = false;
+    int drawnOnceInARow = 0;
     VideoScaler scaler;
     std::uint64_t conversions = 0;
     int drawnWidth = 0;
