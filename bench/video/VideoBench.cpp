@@ -4,7 +4,7 @@
 // benchmark's own when there is no display): mpv playing it in a 1280x720 window, ffplay likewise,
 // and ffmpeg decoding it to nothing. Ours also plays it into an offscreen screen, named as such.
 //
-//     build/default/bench/video/video_bench [--rounds N] [--clip FILE]
+//     build/default/bench/video/video_bench [--rounds N] [--clip FILE] [--seek-only]
 //
 // Every contender runs once a round, the order turning by one each round; the medians count. Each
 // run is timed by /usr/bin/time (CPU, and the peak resident size of that program alone), and the X
@@ -384,6 +384,34 @@ void Ratio(const char* what, const Contender& ours, const Contender& peer, const
     std::printf("%-44s CPU %.2f, peak memory %.2f%s\n", what, ours.Median(&Usage::cpuSeconds) / peer.Median(&Usage::cpuSeconds),
                 ours.Median(&Usage::peakMiB) / peer.Median(&Usage::peakMiB), goal);
 }
+// The playing rounds' table and ratios.
+void PrintPlaying(const std::vector<Contender>& contenders, int rounds, const XServer& x) {
+    std::printf("30 s 1920x1080 30 fps H.264/AAC (a keyframe a second), shown at 1280x720; medians of %d rounds;\n"
+                "CPU is the program's with the X server's during its run (%s)\n",
+                rounds, x.pid > 0 ? "an Xvfb of this benchmark" : "the display's server: not counted");
+    std::printf("%-30s %8s %8s %8s %10s %8s\n", "", "CPU-s", "of it X", "wall s", "peak MiB", "threads");
+    for (const Contender& c : contenders) {
+        if (!c.Ran()) {
+            std::printf("%-30s did not run\n", c.name.c_str());
+            continue;
+        }
+        std::printf("%-30s %8.2f %8.2f %8.2f %10.1f %8s\n", c.name.c_str(), c.Median(&Usage::cpuSeconds),
+                    c.Median(&Usage::xSeconds), c.Median(&Usage::wallSeconds), c.Median(&Usage::peakMiB), c.threads.c_str());
+    }
+    const Contender& window = contenders[0];
+    for (const Contender* ours : {&contenders[0], &contenders[1]}) {
+        unsigned frames = 0;
+        double firstMs = 0, p99 = 0;
+        if (!ours->runs.empty() && std::sscanf(ours->runs.back().line.c_str(), "%u %lf %lf", &frames, &firstMs, &p99) == 3)
+            std::printf("%s: pictures shown %u of 900, first picture after %.1f ms, picture to clock p99 %.1f ms (last run)\n",
+                        ours->name.c_str(), frames, firstMs, p99);
+    }
+    Ratio("ours (window) / mpv, same threads:", window, contenders[2], " (goals <= 0.6 and <= 0.5)");
+    Ratio("ours (window) / ffplay, same threads:", window, contenders[3], "");
+    Ratio("ours (offscreen) / mpv, same threads:", contenders[1], contenders[2], "");
+    if (window.Ran() && contenders[4].Ran())
+        std::printf("%-44s CPU %.2f\n", "ours (window) / bare decode:", window.Median(&Usage::cpuSeconds) / contenders[4].Median(&Usage::cpuSeconds));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +421,9 @@ int main(int argc, char** argv) {
     }
     fs::path clip = fs::path(argv[0]).parent_path() / "clip-1080p-30s-keyframe-1s.mp4";
     int rounds = 3;
+    bool seekOnly = false;  // the seek rounds alone, a minute instead of ten
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--seek-only") == 0) seekOnly = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--clip") == 0) clip = argv[i + 1];
         if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
@@ -422,13 +453,16 @@ int main(int argc, char** argv) {
         {"ffmpeg -f null (bare decode)", "1", {"ffmpeg", "-v", "error", "-threads", "1", "-i", clip.string(), "-f", "null", "-"}, false},
     };
     std::map<std::string, std::vector<double>> seeks;
+    // Ours on the long-GOP copy, MiB: the seek's catching-up decoder holds pictures of its own.
+    std::vector<double> seekPeaks;
     for (int round = 0; round < rounds; ++round) {
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
+        for (std::size_t i = 0; i < contenders.size() && !seekOnly; ++i) {
             Contender& c = contenders[(i + static_cast<std::size_t>(round)) % contenders.size()];
             c.runs.push_back(Timed(c.command, x, c.drawn));
         }
         auto ours = [&](const fs::path& file) {
             const Usage u = Timed({self, "--seek", file.string(), "--window"}, x, true);
+            if (file == longGop && u.ok) seekPeaks.push_back(u.peakMiB);
             return u.ok ? std::atof(u.line.c_str()) : -1.0;
         };
         // Alternating which side goes first.
@@ -443,37 +477,16 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("30 s 1920x1080 30 fps H.264/AAC (a keyframe a second), shown at 1280x720; medians of %d rounds;\n"
-                "CPU is the program's with the X server's during its run (%s)\n",
-                rounds, x.pid > 0 ? "an Xvfb of this benchmark" : "the display's server: not counted");
-    std::printf("%-30s %8s %8s %8s %10s %8s\n", "", "CPU-s", "of it X", "wall s", "peak MiB", "threads");
-    for (const Contender& c : contenders) {
-        if (!c.Ran()) {
-            std::printf("%-30s did not run\n", c.name.c_str());
-            continue;
-        }
-        std::printf("%-30s %8.2f %8.2f %8.2f %10.1f %8s\n", c.name.c_str(), c.Median(&Usage::cpuSeconds),
-                    c.Median(&Usage::xSeconds), c.Median(&Usage::wallSeconds), c.Median(&Usage::peakMiB), c.threads.c_str());
-    }
     const Contender& window = contenders[0];
-    for (const Contender* ours : {&contenders[0], &contenders[1]}) {
-        unsigned frames = 0;
-        double firstMs = 0, p99 = 0;
-        if (!ours->runs.empty() && std::sscanf(ours->runs.back().line.c_str(), "%u %lf %lf", &frames, &firstMs, &p99) == 3)
-            std::printf("%s: pictures shown %u of 900, first picture after %.1f ms, picture to clock p99 %.1f ms (last run)\n",
-                        ours->name.c_str(), frames, firstMs, p99);
-    }
-    Ratio("ours (window) / mpv, same threads:", window, contenders[2], " (goals <= 0.6 and <= 0.5)");
-    Ratio("ours (window) / ffplay, same threads:", window, contenders[3], "");
-    Ratio("ours (offscreen) / mpv, same threads:", contenders[1], contenders[2], "");
-    if (window.Ran() && contenders[4].Ran())
-        std::printf("%-44s CPU %.2f\n", "ours (window) / bare decode:", window.Median(&Usage::cpuSeconds) / contenders[4].Median(&Usage::cpuSeconds));
-    std::printf("seek to 15 s, time to the first picture there, medians (ffmpeg's default keyframe spacing, one every 250 "
-                "pictures, unless named):\n");
+    if (!seekOnly) PrintPlaying(contenders, rounds, x);
+    std::printf("seek to 15 s, time to the first picture there, medians of %d rounds (ffmpeg's default keyframe spacing, one\n"
+                "every 250 pictures, unless named):\n",
+                rounds);
     for (const auto& [name, values] : seeks) std::printf("  %-28s %7.1f ms\n", name.c_str(), Median(values));
     const double oursSeek = Median(seeks["ours"]), mpvSeek = Median(seeks["mpv, its own threads"]);
     if (oursSeek > 0 && mpvSeek > 0)
-        std::printf("  ours/mpv %.2f (goal <= 1.0), at the same threads %.2f\n", oursSeek / mpvSeek,
-                    oursSeek / Median(seeks["mpv, our threads"]));
-    return window.Ran() ? 0 : 1;
+        std::printf("  ours/mpv %.2f (goal <= 1.0), at the same threads %.2f; ours' peak memory in that run %.1f MiB\n",
+                    oursSeek / mpvSeek, oursSeek / Median(seeks["mpv, our threads"]), Median(seekPeaks));
+    return seekOnly || window.Ran() ? 0 : 1;
 }
+

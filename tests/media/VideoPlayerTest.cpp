@@ -281,7 +281,7 @@ TEST_F(VideoPlayerTest, APictureIsConvertedOnlyWhenDrawn) {
     EXPECT_EQ(image->Conversions(), 1u) << "the tint is applied when drawing, not converted again";
 }
 
-// A 4K clip plays to its end; a drawn picture is scaled once, straight to the size it is drawn at.
+// A 4K clip plays to its end; its pictures are shrunk once, to the size they are drawn at.
 TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
     ASSERT_TRUE(Prepare(WholeFile(ClipFile("uhd.mp4"))));
     EXPECT_EQ(player->Width(), 3840);
@@ -290,13 +290,17 @@ TEST_F(VideoPlayerTest, AFourKClipPlaysToItsEndAndIsDrawnAtItsSizeOnScreen) {
     player->Play();
     std::set<double> shown;
     ASSERT_TRUE(RunUntil([&] {
-        Display::DrawFrame();
-        if (image->Shown()) shown.insert(image->Shown()->Seconds());
+        // As a window draws: only a frame that changed.
+        if (image->Shown() && shown.insert(image->Shown()->Seconds()).second) Display::DrawFrame();
         return ends > 0 || !errors.empty();
     }));
     EXPECT_TRUE(errors.empty()) << errors.front();
     EXPECT_GT(shown.size(), 1u) << "the picture moved";
-    EXPECT_LE(image->Conversions(), shown.size());
+    EXPECT_EQ(image->Conversions(), shown.size());
+    ASSERT_TRUE(image->Shown());
+    EXPECT_EQ(image->Shown()->Frame().width, 640) << "pictures come shrunk to the size they are drawn at";
+    EXPECT_EQ(image->Shown()->Frame().height, 360);
+    EXPECT_EQ(image->Shown()->Width(), 3840) << "and keep the clip's own size for its proportions";
     const RenderColor middle = renderer->PixelAt(320, 180);
     EXPECT_GT(middle.r + middle.g + middle.b, 0) << "the last picture is on the screen";
     EXPECT_EQ(renderer->PixelAt(700, 180), (RenderColor{0, 0, 0, 255})) << "and only inside the image";
@@ -549,6 +553,41 @@ TEST_F(VideoPlayerTest, EveryNewFrameIsConvertedEvenWhereAnOldOneLay) {
     image->Show(PlainFrame(0, 255, 0));  // may be made where the red one lay
     Display::DrawFrame();
     EXPECT_EQ(renderer->PixelAt(320, 180), (RenderColor{0, 255, 0, 255}));
+}
+
+// As a window draws: each frame digested first, drawn only when it changed, so each picture is
+// drawn once (straight into the screen's frame); another change draws the same picture again.
+TEST_F(VideoPlayerTest, PicturesDrawnOnceOrAgainShowOnlyInsideTheImageAndDigestsConvertNothing) {
+    auto digest = [&] {
+        renderer->BeginDigest();
+        Display::DrawFrame();
+        return renderer->EndDigest();
+    };
+    auto expectShown = [&](RenderColor colour, const char* when) {
+        EXPECT_EQ(renderer->PixelAt(0, 0), colour) << when;
+        EXPECT_EQ(renderer->PixelAt(639, 359), colour) << when;
+        EXPECT_EQ(renderer->PixelAt(640, 180), (RenderColor{0, 0, 0, 255})) << when << ": nothing right of the image";
+        EXPECT_EQ(renderer->PixelAt(320, 360), (RenderColor{0, 0, 0, 255})) << when << ": nothing below it";
+    };
+    std::uint64_t last = 0;
+    const RenderColor colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int picture = 0; picture < 12; ++picture) {  // enough to go straight into the frame
+        const RenderColor colour = colours[picture % 3];
+        image->Show(PlainFrame(colour.r, colour.g, colour.b));
+        const std::uint64_t conversions = image->Conversions();
+        const std::uint64_t folded = digest();
+        EXPECT_EQ(image->Conversions(), conversions) << "a digest converts nothing";
+        EXPECT_NE(folded, last) << "a new picture changes the digest";
+        EXPECT_EQ(digest(), folded) << "and the same picture does not";
+        last = folded;
+        Display::DrawFrame();
+        expectShown(colour, "drawn once");
+    }
+    Display::DrawFrame();
+    expectShown(RenderColor{0, 0, 255, 255}, "drawn again");
+    image->color = Color{1, 1, 1, 0.5f};
+    Display::DrawFrame();
+    EXPECT_NEAR(renderer->PixelAt(320, 180).b, 128, 2) << "a fading picture is blended";
 }
 
 namespace {

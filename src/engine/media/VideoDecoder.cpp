@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/media/AudioClip.h"
+#include "engine/media/VideoScaler.h"
 
 #include <fmt/format.h>
 
@@ -37,6 +38,7 @@ struct VideoDecoder::Mailbox {
     std::shared_ptr<AudioStream> seekAudio;
     std::atomic<bool> stop{false};  // read without the lock by the file reader
     std::atomic<std::size_t> picturesDecoded{0};
+    std::atomic<std::uint64_t> pictureSize{0};  // width << 32 | height
 };
 
 namespace {
@@ -143,7 +145,9 @@ private:
     Result<bool> CheckEnd();
 
     bool TakeCommands();  // false when asked to stop
-    bool QueueFrame(AVFrame* decoded, double seconds);
+    bool QueueFrame(AVFrame* decoded, double seconds, int width, int height);
+    // The picture as it is queued: shrunk to the size it is drawn at, or else as decoded.
+    AVFrame* Kept(AVFrame& decoded);
     std::size_t QueuedFrames();
     void Report(std::string error);
     void Note(std::string text);
@@ -165,6 +169,7 @@ private:
     int playingThreads = 1;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
+    VideoScaler shrinker;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int videoIndex = -1;
@@ -414,8 +419,24 @@ std::size_t Worker::QueuedFrames() {
     return mailbox->frames.size();
 }
 
-bool Worker::QueueFrame(AVFrame* decoded, double seconds) {
-    auto picture = std::make_shared<VideoFrame>(decoded, seconds);
+AVFrame* Worker::Kept(AVFrame& decoded) {
+    // Until the size it is drawn at is known the picture is copied as it is: a queued picture of
+    // the decoder's own would make its pool (never smaller again) grow by the queue's length.
+    const std::uint64_t size = mailbox->pictureSize.load(std::memory_order_relaxed);
+    const int width = size ? static_cast<int>(size >> 32) : decoded.width;
+    const int height = size ? static_cast<int>(size & 0xFFFFFFFFu) : decoded.height;
+    AVFrame* kept = shrinker.PooledCopy(decoded, width, height);
+    if (kept) {
+        av_frame_unref(&decoded);
+        return kept;
+    }
+    kept = av_frame_alloc();
+    if (kept) av_frame_move_ref(kept, &decoded);
+    return kept;
+}
+
+bool Worker::QueueFrame(AVFrame* decoded, double seconds, int width, int height) {
+    auto picture = std::make_shared<VideoFrame>(decoded, seconds, width, height);
     std::lock_guard lock(mailbox->mutex);
     if (mailbox->seekTo) return false;  // decoded before a seek the worker has not seen yet
     mailbox->frames.push_back(std::move(picture));
@@ -517,10 +538,10 @@ Result<bool> Worker::ReceivePictures(AVCodecContext* decoding) {
             av_frame_unref(frame);
             continue;
         }
-        AVFrame* kept = av_frame_alloc();
+        const int width = frame->width, height = frame->height;
+        AVFrame* kept = Kept(*frame);
         if (!kept) return Fail("out of memory decoding a video");
-        av_frame_move_ref(kept, frame);
-        QueueFrame(kept, seconds);
+        QueueFrame(kept, seconds, width, height);
     }
     if (code == AVERROR_EOF) return true;
     if (code != AVERROR(EAGAIN))
@@ -646,12 +667,12 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
 }  // namespace
 
 int VideoDecoder::DecodingThreads(int width, int height, double framesPerSecond) {
-    // Each frame thread holds pictures of its own in flight (about 7 MB at 1080p) and delays the
-    // first picture, so a clip gets what keeps it real-time with room to spare: one thread for each
-    // half of a 1080p30 stream's pixels a second, at most four or the cores.
+    // Each frame thread keeps a pool of pictures of its own (several at 3 MB each at 1080p) and
+    // delays the first picture, while one thread decodes a 1080p30 stream in about a sixth of real
+    // time: a thread for each 1080p30 stream's pixels a second, at most four or the cores.
     constexpr double fullHd = 1920.0 * 1080.0 * 30.0;
     const double load = static_cast<double>(width) * height * std::max(framesPerSecond, 1.0) / fullHd;
-    const auto wanted = static_cast<unsigned>(std::ceil(load * 2));
+    const auto wanted = static_cast<unsigned>(std::ceil(load));
     return static_cast<int>(std::clamp(wanted, 1u, std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
 }
 
@@ -717,6 +738,11 @@ bool VideoDecoder::ReadToEnd() {
 bool VideoDecoder::Finished() {
     std::lock_guard lock(mailbox->mutex);
     return mailbox->ended && mailbox->frames.empty();
+}
+
+void VideoDecoder::SetPictureSize(int width, int height) {
+    const auto w = static_cast<std::uint64_t>(std::max(width, 0)), h = static_cast<std::uint64_t>(std::max(height, 0));
+    mailbox->pictureSize.store(w << 32 | h, std::memory_order_relaxed);
 }
 
 void VideoDecoder::Seek(double seconds, std::shared_ptr<AudioStream> audio) {

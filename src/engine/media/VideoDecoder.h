@@ -68,6 +68,10 @@ public:
     // Goes on from `seconds`, dropping every queued frame; sound goes on in `audio` (a fresh stream,
     // so the mixer never plays sound from before the seek).
     void Seek(double seconds, std::shared_ptr<AudioStream> audio);
+    // The size pictures are drawn at: larger ones are shrunk to it as they are decoded, so the
+    // queue holds small pictures and the decoder's own are free again at once. 0 x 0 (the start):
+    // kept as decoded.
+    void SetPictureSize(int width, int height);
 
     struct Mailbox;
 

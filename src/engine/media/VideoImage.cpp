@@ -7,16 +7,26 @@
 
 extern "C" {
 #include <libavutil/frame.h>
-#include <libswscale/swscale.h>
 }
+
+namespace {
+// Apart from textures' own stamps by the high bit, so a digest tells them apart.
+std::uint64_t NextPictureStamp() {
+    static std::uint64_t last = 0;
+    return (std::uint64_t{1} << 63) | ++last;
+}
+}  // namespace
 
 VideoImage::VideoImage() { color = Color{1, 1, 1, 1}; }
 
-VideoImage::~VideoImage() { sws_freeContext(scaler); }
+VideoImage::~VideoImage() = default;
 
 void VideoImage::Show(std::shared_ptr<const VideoFrame> frame) {
+    if (drawsOfShown == 1) ++drawnOnceInARow;
+    if (drawsOfShown > 1) drawnOnceInARow = 0;
+    drawsOfShown = 0;
     shown = std::move(frame);
-    ++shownNumber;
+    shownStamp = NextPictureStamp();
 }
 
 Rect VideoImage::Fitted(const Rect& rect) const {
@@ -34,20 +44,22 @@ Rect VideoImage::Fitted(const Rect& rect) const {
 }
 
 Texture* VideoImage::Picture(int width, int height) {
-    if (picture && convertedNumber == shownNumber && picture->Width() == width && picture->Height() == height) return picture.get();
+    if (picture && convertedStamp == shownStamp && picture->Width() == width && picture->Height() == height) return picture.get();
     if (!picture || picture->Width() != width || picture->Height() != height) picture = Texture::Create(width, height);
-    const AVFrame& frame = shown->Frame();
-    scaler = sws_getCachedContext(scaler, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width, height,
-                                  AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!scaler) return nullptr;
-    std::uint8_t* planes[4] = {picture->MutablePixels(), nullptr, nullptr, nullptr};
-    int pitches[4] = {picture->PitchBytes(), 0, 0, 0};
-    if (!planes[0]) return nullptr;
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, pitches);
+    if (!scaler.Convert(shown->Frame(), picture->MutablePixels(), picture->PitchBytes(), width, height)) return nullptr;
     picture->PixelsChanged();
-    convertedNumber = shownNumber;
+    convertedStamp = shownStamp;
     ++conversions;
     return picture.get();
+}
+
+bool VideoImage::DrawInPlace(Renderer& renderer, const RenderRect& area) {
+    const std::optional<PixelTarget> target = renderer.OpaqueTarget(area, shownStamp);
+    if (!target || !scaler.Convert(shown->Frame(), target->pixels, target->pitchBytes, target->width, target->height))
+        return false;
+    ++conversions;
+    picture.reset();  // frames go straight to the screen now: no copy is kept
+    return true;
 }
 
 void VideoImage::Draw(Renderer& renderer, const Rect& rect) {
@@ -57,6 +69,15 @@ void VideoImage::Draw(Renderer& renderer, const Rect& rect) {
     const RenderRect area{fitted.x, fitted.y, fitted.width, fitted.height};
     const PixelRect pixels = renderer.Transform().ToScreenRect(area);
     if (pixels.width <= 0 || pixels.height <= 0) return;
+    drawnWidth = pixels.width;
+    drawnHeight = pixels.height;
+    const bool untinted = tint == RenderColor{};
+    if (untinted && renderer.IsDigesting()) {
+        renderer.OpaqueTarget(area, shownStamp);  // folds the picture; converts nothing
+        return;
+    }
+    if (!renderer.IsDigesting()) ++drawsOfShown;
+    if (untinted && drawnOnceInARow >= drawnOnceToGoInPlace && drawsOfShown == 1 && DrawInPlace(renderer, area)) return;
     Texture* texture = Picture(pixels.width, pixels.height);
     if (!texture) return;
     ImageStyle style;

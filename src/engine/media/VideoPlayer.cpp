@@ -189,6 +189,7 @@ void VideoPlayer::Update() {
     Advance();
     if (failed) return;
     ShowDueFrame();
+    if (const VideoImage* image = Image()) decoder->SetPictureSize(image->DrawnWidth(), image->DrawnHeight());
     CheckEnd();
 }
 

@@ -345,6 +345,20 @@ void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& st
     BlendImage(*source, {from.x, from.y, from.w, from.h}, {to.x, to.y, to.w, to.h}, style.tint, style.opaque);
 }
 
+std::optional<PixelTarget> Renderer::OpaqueTarget(RenderRect rect, std::uint64_t contentStamp) {
+    if (digesting) {
+        FoldValues('P', contentStamp);
+        Fold(rect);
+        return std::nullopt;
+    }
+    if (!frame) return std::nullopt;
+    const PixelRect d = toScreen.ToScreenRect(rect);
+    const PixelRect inside = Intersect(Intersect(d, clip), {0, 0, frame->w, frame->h});
+    if (d.width <= 0 || d.height <= 0 || inside.width != d.width || inside.height != d.height) return std::nullopt;
+    auto* first = reinterpret_cast<std::uint8_t*>(FrameRow(d.y) + d.x);
+    return PixelTarget{first, frame->pitch, d.width, d.height};
+}
+
 // A picture with a tint or its own alpha, blended over the frame (opaque and untinted is a copy).
 void Renderer::BlendImage(SDL_Surface& source, PixelRect from, PixelRect to, RenderColor tint, bool opaque) {
     const PixelRect r = Intersect(Intersect(to, clip), {0, 0, frame->w, frame->h});

@@ -13,6 +13,7 @@
 #include "engine/platform/RenderTypes.h"
 #include "engine/platform/Texture.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,15 @@ struct ImageStyle {
     // Every pixel of the picture is opaque (video frames): with an opaque tint it is copied rather
     // than blended, which costs a fraction per pixel.
     bool opaque = false;
+};
+
+// Pixels of the frame a writer fills in place: rows of 32-bit pixels, bytes B, G, R, A (alpha is
+// ignored: the frame is opaque).
+struct PixelTarget {
+    std::uint8_t* pixels = nullptr;  // the first row's first pixel
+    int pitchBytes = 0;
+    int width = 0;
+    int height = 0;
 };
 
 enum class HorizontalAlign { Left, Center, Right };
@@ -72,6 +82,12 @@ public:
     void FillRect(RenderRect rect, RenderColor color);
     void DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style = {});
     void DrawText(std::string_view utf8, RenderRect rect, const TextStyle& style);
+    // For an opaque, untinted picture that its owner writes straight into the frame (a video
+    // picture converted at the size it is drawn, so no copy of it is kept or blitted): the frame's
+    // pixels under `rect`, or none when it cannot be written there (partly outside the clip, no
+    // frame, or a digest, which folds `contentStamp` and the place instead: see IsDigesting).
+    std::optional<PixelTarget> OpaqueTarget(RenderRect rect, std::uint64_t contentStamp);
+    bool IsDigesting() const { return digesting; }
     // Limits later drawing to a rectangle (inside the reference area); none: the reference area.
     void SetClip(std::optional<RenderRect> rect);
     // The pixel size text of `fontSize` reference units is drawn at on this screen.

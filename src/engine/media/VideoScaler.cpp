@@ -1,0 +1,99 @@
+#include "engine/media/VideoScaler.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+// Shrinking averages the pixels each new one covers; converting (at the same size, or growing)
+// interpolates.
+constexpr int shrinkingFilter = SWS_AREA;
+constexpr int scaling = SWS_BILINEAR;
+constexpr int rowAlignment = 64;  // what FFmpeg's SIMD code reads best
+
+// Formats in YUV whose planes can be shrunk as they are (no palette, no packed bit fields).
+bool ShrinksInItsPlanes(AVPixelFormat format) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    return d && (d->flags & AV_PIX_FMT_FLAG_PLANAR) && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
+           d->nb_components >= 3;
+}
+}  // namespace
+
+VideoScaler::~VideoScaler() {
+    sws_freeContext(shrinking);
+    sws_freeContext(converting);
+    av_frame_free(&shrunk);
+    av_buffer_pool_uninit(&pool);  // freed once the last frame made from it is
+}
+
+bool VideoScaler::Shrink(const AVFrame& picture, AVFrame& into) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    shrinking = sws_getCachedContext(shrinking, picture.width, picture.height, format, into.width, into.height, format,
+                                     shrinkingFilter, nullptr, nullptr, nullptr);
+    if (!shrinking) return false;
+    sws_scale(shrinking, picture.data, picture.linesize, 0, picture.height, into.data, into.linesize);
+    return true;
+}
+
+AVFrame* VideoScaler::PooledCopy(const AVFrame& picture, int width, int height) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const bool same = width == picture.width && height == picture.height;
+    if (!same && (width <= 0 || height <= 0 || width >= picture.width || height >= picture.height || !ShrinksInItsPlanes(format)))
+        return nullptr;
+    const int bytes = av_image_get_buffer_size(format, width, height, rowAlignment);
+    if (bytes <= 0) return nullptr;
+    if (!pool || poolBytes != bytes) {
+        av_buffer_pool_uninit(&pool);
+        pool = av_buffer_pool_init(static_cast<std::size_t>(bytes), nullptr);
+        poolBytes = bytes;
+    }
+    AVFrame* copy = pool ? av_frame_alloc() : nullptr;
+    if (!copy) return nullptr;
+    copy->buf[0] = av_buffer_pool_get(pool);
+    copy->width = width;
+    copy->height = height;
+    copy->format = picture.format;
+    if (!copy->buf[0] ||
+        av_image_fill_arrays(copy->data, copy->linesize, copy->buf[0]->data, format, width, height, rowAlignment) < 0 ||
+        (same ? av_frame_copy(copy, &picture) < 0 : !Shrink(picture, *copy))) {
+        av_frame_free(&copy);
+        return nullptr;
+    }
+    av_frame_copy_props(copy, &picture);
+    return copy;
+}
+
+const AVFrame* VideoScaler::Shrunk(const AVFrame& picture, int width, int height) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    if (width >= picture.width || height >= picture.height || !ShrinksInItsPlanes(format)) return nullptr;
+    if (!shrunk || shrunk->width != width || shrunk->height != height || shrunk->format != picture.format) {
+        av_frame_free(&shrunk);
+        shrunk = av_frame_alloc();
+        if (!shrunk) return nullptr;
+        shrunk->width = width;
+        shrunk->height = height;
+        shrunk->format = picture.format;
+        if (av_frame_get_buffer(shrunk, 0) < 0) {
+            av_frame_free(&shrunk);
+            return nullptr;
+        }
+    }
+    return Shrink(picture, *shrunk) ? shrunk : nullptr;
+}
+
+bool VideoScaler::Convert(const AVFrame& picture, std::uint8_t* pixels, int pitchBytes, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    const AVFrame* source = Shrunk(picture, width, height);
+    if (!source) source = &picture;
+    converting = sws_getCachedContext(converting, source->width, source->height, static_cast<AVPixelFormat>(source->format),
+                                      width, height, AV_PIX_FMT_BGRA, scaling, nullptr, nullptr, nullptr);
+    if (!converting) return false;
+    std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    int pitches[4] = {pitchBytes, 0, 0, 0};
+    sws_scale(converting, source->data, source->linesize, 0, source->height, planes, pitches);
+    return true;
+}

@@ -1,0 +1,97 @@
+// Pictures converted to 32-bit pixels at the size they are drawn: smaller (shrunk in their own
+// planes first), the same and larger, into rows wider than the picture.
+
+#include "engine/media/VideoScaler.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+struct Yuv {
+    std::uint8_t y, u, v;
+};
+
+// Left half one colour, right half another, in the studio range of YUV 4:2:0.
+AVFrame* HalvesPicture(int width, int height, Yuv left, Yuv right) {
+    AVFrame* frame = av_frame_alloc();
+    frame->width = width;
+    frame->height = height;
+    frame->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(frame, 0) < 0) return frame;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) frame->data[0][y * frame->linesize[0] + x] = x < width / 2 ? left.y : right.y;
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            const bool isLeft = x < width / 4;
+            frame->data[1][y * frame->linesize[1] + x] = isLeft ? left.u : right.u;
+            frame->data[2][y * frame->linesize[2] + x] = isLeft ? left.v : right.v;
+        }
+    return frame;
+}
+
+// B, G, R bytes near the expected colour.
+void ExpectColour(const std::uint8_t* pixel, int r, int g, int b, const char* where) {
+    EXPECT_NEAR(pixel[2], r, 8) << where;
+    EXPECT_NEAR(pixel[1], g, 8) << where;
+    EXPECT_NEAR(pixel[0], b, 8) << where;
+}
+}  // namespace
+
+TEST(VideoScalerTest, ConvertsAtAnySizeInsideItsRectangleOnly) {
+    constexpr Yuv red{81, 90, 240}, blue{41, 240, 110};
+    AVFrame* picture = HalvesPicture(96, 54, red, blue);
+    ASSERT_NE(picture->data[0], nullptr);
+    VideoScaler scaler;
+    struct Case {
+        int width, height;
+    };
+    // Smaller twice, so the shrunk copy is made anew for a new size; the same size; larger.
+    for (const Case c : {Case{64, 36}, Case{32, 18}, Case{96, 54}, Case{160, 90}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        constexpr std::uint8_t untouched = 0x5a;
+        const int pitch = (c.width + 7) * 4;  // a margin right of every row, and rows below
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * (c.height + 2), untouched);
+        ASSERT_TRUE(scaler.Convert(*picture, pixels.data(), pitch, c.width, c.height));
+        const int row = c.height / 2;
+        ExpectColour(&pixels[row * pitch + 4 * (c.width / 4)], 255, 0, 0, "left half");
+        ExpectColour(&pixels[row * pitch + 4 * (3 * c.width / 4)], 0, 0, 255, "right half");
+        for (int y = 0; y < c.height + 2; ++y)
+            for (int x = y < c.height ? c.width * 4 : 0; x < pitch; ++x)
+                ASSERT_EQ(pixels[y * pitch + x], untouched) << "written outside at row " << y << ", byte " << x;
+    }
+    av_frame_free(&picture);
+}
+
+// The decoding thread's copies: shrunk or at the picture's own size, never larger; each outlives
+// the scaler that made it and still holds the picture.
+TEST(VideoScalerTest, PooledCopiesAreSmallerOrTheSameAndOutliveTheirScaler) {
+    constexpr Yuv red{81, 90, 240}, blue{41, 240, 110};
+    AVFrame* picture = HalvesPicture(96, 54, red, blue);
+    ASSERT_NE(picture->data[0], nullptr);
+    std::vector<AVFrame*> copies;
+    {
+        VideoScaler scaler;
+        EXPECT_EQ(scaler.PooledCopy(*picture, 160, 90), nullptr) << "never made larger";
+        EXPECT_EQ(scaler.PooledCopy(*picture, 0, 0), nullptr);
+        for (int width : {48, 48, 96}) copies.push_back(scaler.PooledCopy(*picture, width, width * 9 / 16));
+    }
+    for (AVFrame* copy : copies) {
+        ASSERT_NE(copy, nullptr);
+        SCOPED_TRACE(copy->width);
+        VideoScaler converter;
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(copy->width) * copy->height * 4);
+        ASSERT_TRUE(converter.Convert(*copy, pixels.data(), copy->width * 4, copy->width, copy->height));
+        const int row = copy->height / 2;
+        ExpectColour(&pixels[(row * copy->width + copy->width / 4) * 4], 255, 0, 0, "left half");
+        ExpectColour(&pixels[(row * copy->width + 3 * copy->width / 4) * 4], 0, 0, 255, "right half");
+        av_frame_free(&copy);
+    }
+    av_frame_free(&picture);
+}
