@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -119,6 +121,8 @@ private:
     void CloseInput();
     // The length the container states, or else its longest track's, or else 0.
     double StatedLength() const;
+    bool HeaderStatesTracks() const;
+    double ContainerStart() const;
     // The length found by reading every packet: the end of the last one.
     Result<double> ScanLength();
     Status OpenVideo();
@@ -266,10 +270,42 @@ Status Worker::OpenInput() {
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     if (int code = avformat_open_input(&format, nullptr, nullptr, nullptr); code < 0)
         return Fail(fmt::format("\"{}\" is not a video clip ({})", clip.name, AvError(code)));
-    if (int code = avformat_find_stream_info(format, nullptr); code < 0)
-        return Fail(fmt::format("cannot read the tracks of video \"{}\" ({})", clip.name, AvError(code)));
-    startOffset = format->start_time != AV_NOPTS_VALUE ? static_cast<double>(format->start_time) / AV_TIME_BASE : 0;
+    if (!HeaderStatesTracks())
+        if (int code = avformat_find_stream_info(format, nullptr); code < 0)
+            return Fail(fmt::format("cannot read the tracks of video \"{}\" ({})", clip.name, AvError(code)));
+    startOffset = ContainerStart();
     return {};
+}
+
+// An MP4 header states every track's codec, size, rate and length; reading ahead to find them
+// decodes a whole picture before the first one is shown (a 1080p picture costs about 10 ms).
+bool Worker::HeaderStatesTracks() const {
+    if (std::string_view(format->iformat->name).find("mp4") == std::string_view::npos || format->duration <= 0) return false;
+    bool pictures = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters& parameters = *format->streams[i]->codecpar;
+        if (parameters.codec_id == AV_CODEC_ID_NONE) return false;
+        if (parameters.codec_type == AVMEDIA_TYPE_VIDEO) {
+            if (parameters.width <= 0 || parameters.height <= 0 || parameters.extradata_size <= 0) return false;
+            pictures = true;
+        }
+        if (parameters.codec_type == AVMEDIA_TYPE_AUDIO && (parameters.sample_rate <= 0 || parameters.ch_layout.nb_channels <= 0))
+            return false;
+    }
+    return pictures;
+}
+
+// The earliest start of any track, as the container's own start time counts it.
+double Worker::ContainerStart() const {
+    if (format->start_time != AV_NOPTS_VALUE) return static_cast<double>(format->start_time) / AV_TIME_BASE;
+    std::optional<double> earliest;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        if (stream.start_time == AV_NOPTS_VALUE) continue;
+        const double start = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
+        earliest = earliest ? std::min(*earliest, start) : start;
+    }
+    return earliest.value_or(0);
 }
 
 void Worker::CloseInput() {
