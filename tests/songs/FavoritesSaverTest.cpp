@@ -6,6 +6,8 @@
 #include "common/OfflineMode.h"
 #include "songs/PendingFavorites.h"
 
+#include <set>
+
 namespace {
 using FavoritesSaverTest = FavoritesFixture;
 
@@ -222,8 +224,10 @@ TEST_F(FavoritesSaverTest, ChangesMadeWithoutTheNetworkAreSentAfterTheNextList) 
     Answer({200, ListAnswer(R"("favorites":[7,8])")});
     MakeSaver();
     ASSERT_TRUE(RunUntil([this] { return PostCount() == 3 && saver->RequestsRunning() == 0; })) << PostCount();
-    EXPECT_EQ(PostedBody(1), nlohmann::json::parse(R"({"msgType":1701,"session":"tok-1","songsMid":5})"));
-    EXPECT_EQ(PostedBody(2), nlohmann::json::parse(R"({"msgType":1705,"session":"tok-1","songsMid":8})"));
+    // Changes of different songs are independent requests: they may reach the server in either order.
+    const std::set<nlohmann::json> sent = {PostedBody(1), PostedBody(2)};
+    EXPECT_EQ(sent, (std::set<nlohmann::json>{nlohmann::json::parse(R"({"msgType":1701,"session":"tok-1","songsMid":5})"),
+                                              nlohmann::json::parse(R"({"msgType":1705,"session":"tok-1","songsMid":8})")}));
     EXPECT_TRUE(PendingFavorites::Load().empty());
 
     nextStart();
