@@ -92,6 +92,12 @@ __attribute__((target("ssse3"))) void StoreOutputs(const RowSums& heavy, const R
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_unpackhi_epi8(left, right));
 }
 
+// A picture the decoder has just made has mostly left the nearer caches, its reference pictures
+// having passed through them since, and the three rows read at once outrun the hardware's own
+// prefetching: asked for four cache lines ahead, the shrink of such a picture takes about half
+// the time (a prefetch never faults, so it may look past a plane's end).
+constexpr int prefetchAhead = 256;
+
 // The vector rows: 48 source samples of each of three rows to 32 outputs of each of two rows at a
 // step; the last pairs of a row that fill no whole step take the portable code.
 __attribute__((target("ssse3"))) void ShrinkRowsSsse3(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* r2,
@@ -100,6 +106,7 @@ __attribute__((target("ssse3"))) void ShrinkRowsSsse3(const std::uint8_t* r0, co
     int pair = 0;
     for (; pair + pairsAStep <= pairs; pair += pairsAStep) {
         const int i = 3 * pair;
+        for (const std::uint8_t* row : {r0, r1, r2}) _mm_prefetch(reinterpret_cast<const char*>(row + i + prefetchAhead), _MM_HINT_T0);
         const RowSums s0 = WeighRow(r0 + i), s1 = WeighRow(r1 + i), s2 = WeighRow(r2 + i);
         StoreOutputs(s0, s1, top + 2 * pair);
         StoreOutputs(s2, s1, bottom + 2 * pair);
