@@ -1,7 +1,9 @@
 #include "engine/media/PlaneShrink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -9,8 +11,8 @@
 #endif
 
 namespace {
-// (sum + 4) / 9 for the weighted sums of a block (at most 9 * 255 + 4): 7282 / 65536 is 1/9 a
-// little over, by less than one part in 32768, so the quotient is exact for every sum below that.
+// (sum + 4) / 9 for the weighted sums of a block (at most 9 * 255 + 4): 7282 / 65536 is 1/9 and
+// 2 / (9 * 65536) more, too little to change the quotient of any number below 32768.
 constexpr unsigned ninthScale = 7282;
 
 constexpr std::uint8_t Ninth(unsigned weightedSum) {
@@ -95,7 +97,7 @@ __attribute__((target("ssse3"))) void StoreOutputs(const RowSums& heavy, const R
 // A picture the decoder has just made has mostly left the nearer caches, its reference pictures
 // having passed through them since, and the three rows read at once outrun the hardware's own
 // prefetching: asked for four cache lines ahead, the shrink of such a picture takes about half
-// the time (a prefetch never faults, so it may look past a plane's end).
+// the time.
 constexpr int prefetchAhead = 256;
 
 // The vector rows: 48 source samples of each of three rows to 32 outputs of each of two rows at a
@@ -103,10 +105,12 @@ constexpr int prefetchAhead = 256;
 __attribute__((target("ssse3"))) void ShrinkRowsSsse3(const std::uint8_t* r0, const std::uint8_t* r1, const std::uint8_t* r2,
                                                      std::uint8_t* top, std::uint8_t* bottom, int pairs) {
     constexpr int pairsAStep = 16;
+    const int lastSample = 3 * pairs - 1;
     int pair = 0;
     for (; pair + pairsAStep <= pairs; pair += pairsAStep) {
         const int i = 3 * pair;
-        for (const std::uint8_t* row : {r0, r1, r2}) _mm_prefetch(reinterpret_cast<const char*>(row + i + prefetchAhead), _MM_HINT_T0);
+        const int ahead = std::min(i + prefetchAhead, lastSample);  // never past the row
+        for (const std::uint8_t* row : {r0, r1, r2}) _mm_prefetch(reinterpret_cast<const char*>(row + ahead), _MM_HINT_T0);
         const RowSums s0 = WeighRow(r0 + i), s1 = WeighRow(r1 + i), s2 = WeighRow(r2 + i);
         StoreOutputs(s0, s1, top + 2 * pair);
         StoreOutputs(s2, s1, bottom + 2 * pair);
