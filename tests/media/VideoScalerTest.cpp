@@ -3,10 +3,13 @@
 
 #include "engine/media/VideoScaler.h"
 
+#include "media/ShrinkReference.h"
+
 #include <gtest/gtest.h>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cstdint>
@@ -33,6 +36,25 @@ AVFrame* HalvesPicture(int width, int height, Yuv left, Yuv right) {
             frame->data[1][y * frame->linesize[1] + x] = isLeft ? left.u : right.u;
             frame->data[2][y * frame->linesize[2] + x] = isLeft ? left.v : right.v;
         }
+    return frame;
+}
+
+// A picture of `format` whose every plane holds noise.
+AVFrame* NoisePicture(AVPixelFormat format, int width, int height) {
+    AVFrame* frame = av_frame_alloc();
+    frame->width = width;
+    frame->height = height;
+    frame->format = format;
+    if (av_frame_get_buffer(frame, 0) < 0) return frame;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    std::uint32_t state = 99;
+    for (int plane = 0; plane < 4 && frame->data[plane]; ++plane) {
+        const int rows = plane == 1 || plane == 2 ? AV_CEIL_RSHIFT(height, d->log2_chroma_h) : height;
+        for (int i = 0; i < frame->linesize[plane] * rows; ++i) {
+            state = state * 1664525u + 1013904223u;
+            frame->data[plane][i] = static_cast<std::uint8_t>(state >> 24);
+        }
+    }
     return frame;
 }
 
@@ -93,5 +115,55 @@ TEST(VideoScalerTest, PooledCopiesAreSmallerOrTheSameAndOutliveTheirScaler) {
         ExpectColour(&pixels[(row * copy->width + 3 * copy->width / 4) * 4], 0, 0, 255, "right half");
         av_frame_free(&copy);
     }
+    av_frame_free(&picture);
+}
+
+// A 3:2 shrink of a format with a plane for each component is the exact area average in every
+// plane, at each plane's own size.
+TEST(VideoScalerTest, ShrinksByThirdsToTheAreaAverageOfEveryPlane) {
+    for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV444P,
+                                       AV_PIX_FMT_YUVA420P}) {
+        SCOPED_TRACE(av_get_pix_fmt_name(format));
+        AVFrame* picture = NoisePicture(format, 102, 54);  // chroma of 4:2:0 is 51x27, shrunk to 34x18
+        ASSERT_NE(picture->data[0], nullptr);
+        VideoScaler scaler;
+        AVFrame* copy = scaler.PooledCopy(*picture, 68, 36);
+        ASSERT_NE(copy, nullptr);
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        for (int c = 0; c < d->nb_components; ++c) {
+            const bool chroma = c == 1 || c == 2;
+            const int width = chroma ? AV_CEIL_RSHIFT(68, d->log2_chroma_w) : 68;
+            const int height = chroma ? AV_CEIL_RSHIFT(36, d->log2_chroma_h) : 36;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(copy->data[c][y * copy->linesize[c] + x], ThirdsReference(picture->data[c], picture->linesize[c], x, y))
+                        << "plane " << c << " at " << x << "," << y;
+        }
+        av_frame_free(&copy);
+        av_frame_free(&picture);
+    }
+}
+
+// U and V interleaved in one plane are never averaged with each other.
+TEST(VideoScalerTest, ShrinksInterleavedChromaApart) {
+    AVFrame* picture = av_frame_alloc();
+    picture->width = 96;
+    picture->height = 54;
+    picture->format = AV_PIX_FMT_NV12;
+    ASSERT_GE(av_frame_get_buffer(picture, 0), 0);
+    for (int y = 0; y < 27; ++y)
+        for (int x = 0; x < 48; ++x) {
+            picture->data[1][y * picture->linesize[1] + 2 * x] = 40;
+            picture->data[1][y * picture->linesize[1] + 2 * x + 1] = 220;
+        }
+    VideoScaler scaler;
+    AVFrame* copy = scaler.PooledCopy(*picture, 64, 36);
+    ASSERT_NE(copy, nullptr);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_NEAR(copy->data[1][y * copy->linesize[1] + 2 * x], 40, 1) << "U at " << x << "," << y;
+            ASSERT_NEAR(copy->data[1][y * copy->linesize[1] + 2 * x + 1], 220, 1) << "V at " << x << "," << y;
+        }
+    av_frame_free(&copy);
     av_frame_free(&picture);
 }

@@ -1,5 +1,7 @@
 #include "engine/media/VideoScaler.h"
 
+#include "engine/media/PlaneShrink.h"
+
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
@@ -21,6 +23,38 @@ bool ShrinksInItsPlanes(AVPixelFormat format) {
     return d && (d->flags & AV_PIX_FMT_FLAG_PLANAR) && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
            d->nb_components >= 3;
 }
+
+// The size of component c's plane in a picture of width x height.
+struct PlaneSize {
+    int width, height;
+};
+PlaneSize ComponentPlane(const AVPixFmtDescriptor& d, int c, int width, int height) {
+    const bool chroma = c == 1 || c == 2;
+    return {AV_CEIL_RSHIFT(width, chroma ? d.log2_chroma_w : 0), AV_CEIL_RSHIFT(height, chroma ? d.log2_chroma_h : 0)};
+}
+
+// Every plane of `picture` shrunk by exactly 3:2 into `into`, where its format holds each
+// component in a plane of its own, a byte a sample; false (nothing written) otherwise.
+bool ShrinkByThirds(const AVFrame& picture, AVFrame& into) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (!d || av_pix_fmt_count_planes(format) != d->nb_components) return false;
+    for (int c = 0; c < d->nb_components; ++c) {
+        const AVComponentDescriptor& component = d->comp[c];
+        const PlaneSize from = ComponentPlane(*d, c, picture.width, picture.height);
+        const PlaneSize to = ComponentPlane(*d, c, into.width, into.height);
+        if (component.depth != 8 || component.step != 1 || component.shift != 0 || component.offset != 0 ||
+            !ShrinksByThirds(from.width, from.height, to.width, to.height))
+            return false;
+    }
+    for (int c = 0; c < d->nb_components; ++c) {
+        const int plane = d->comp[c].plane;
+        const PlaneSize to = ComponentPlane(*d, c, into.width, into.height);
+        ShrinkPlaneByThirds(picture.data[plane], picture.linesize[plane], into.data[plane], into.linesize[plane], to.width,
+                            to.height);
+    }
+    return true;
+}
 }  // namespace
 
 VideoScaler::~VideoScaler() {
@@ -31,6 +65,7 @@ VideoScaler::~VideoScaler() {
 }
 
 bool VideoScaler::Shrink(const AVFrame& picture, AVFrame& into) {
+    if (ShrinkByThirds(picture, into)) return true;
     const auto format = static_cast<AVPixelFormat>(picture.format);
     shrinking = sws_getCachedContext(shrinking, picture.width, picture.height, format, into.width, into.height, format,
                                      shrinkingFilter, nullptr, nullptr, nullptr);
