@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 using namespace render_test;
@@ -72,6 +74,40 @@ TEST(Renderer, ScalesAndLetterBoxesToTheScreen) {
     EXPECT_EQ(r->PixelAt(500, 780), blue);
     EXPECT_EQ(r->PixelAt(500, 782), black);
     EXPECT_EQ(r->PixelAt(500, 900), black);
+}
+
+// Every frame starts black; a picture written straight into the frame over all of it is the one
+// case where nothing of that black is needed, and only then is it left out.
+TEST(Renderer, AFrameStartsBlackUnderWhatItDoesNotCover) {
+    const RenderColor blue{0, 0, 255, 255};
+    const struct {
+        const char* name;
+        std::optional<RenderRect> written;  // an opaque picture written there, in blue
+        RenderColor inside, outside;
+    } cases[] = {
+        {"nothing drawn", std::nullopt, black, black},
+        {"a picture over part of the frame", RenderRect{0, 0, 640, 360}, blue, black},
+        {"a picture over the whole frame", RenderRect{0, 0, 1280, 720}, blue, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = Renderer::CreateOffscreen();
+        r->BeginFrame();
+        r->Clear(white);  // the last frame's pixels, which must not show through
+        ASSERT_TRUE(r->Present());
+        r->BeginFrame();
+        if (c.written) {
+            const std::optional<PixelTarget> target = r->OpaqueTarget(*c.written, 1);
+            ASSERT_TRUE(target.has_value());
+            for (int y = 0; y < target->height; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(target->pixels + static_cast<std::ptrdiff_t>(y) * target->pitchBytes);
+                std::fill(row, row + target->width, 0xFF0000FFu);
+            }
+        }
+        EXPECT_EQ(r->PixelAt(10, 10), c.inside);
+        EXPECT_EQ(r->PixelAt(1000, 600), c.outside);
+        EXPECT_EQ(r->PixelAt(1279, 719), c.outside);
+    }
 }
 
 TEST(Renderer, ClipLimitsDrawing) {

@@ -136,4 +136,8 @@ private:
     FontManager fonts;
     bool digesting = false;
     std::uint64_t digest = 0;
+    // The frame's black start, owed until something reads or draws on the frame: a picture
+    // written over the whole frame (a video filling the screen) makes it needless.
+    mutable bool blackOwed = false;
+    void PayBlack() const;
 };
