@@ -14,6 +14,10 @@
 #include <optional>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 std::optional<KeyCode> ToKeyCode(Key key) {
     switch (key) {
@@ -136,15 +140,27 @@ void PlatformLoop::DrawWindowFrame() {
     if (auto status = renderer->Present(); !status) Log::Error("{}", status.Error());
 }
 
+// Memory freed while the application was busy (a scene left, a clip's decoder ended) stays in the
+// allocator's pools; handed back as the application comes to rest, the resting process holds only
+// what it uses.
+void PlatformLoop::ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 void PlatformLoop::AwaitNextFrame(std::chrono::steady_clock::time_point frameBegin) {
     using namespace std::chrono;
     if (Time::FixedStep()) return;
     const steady_clock::time_point paced = frameBegin + microseconds(16667);
     const std::optional<double> rest = kind == Backend::Window ? Engine::RestAfterFrame() : 0.0;
     if (rest && *rest <= 0) {
+        resting = false;
         std::this_thread::sleep_until(paced);
         return;
     }
+    if (!resting) ReturnFreedMemory();
+    resting = true;
     steady_clock::duration restFor = MaxRest;
     if (rest) restFor = std::min(restFor, duration_cast<steady_clock::duration>(duration<double>(*rest)));
     const steady_clock::time_point until = std::max(paced, frameBegin + restFor);
