@@ -125,11 +125,7 @@ protected:
 
     // A device on Wi-Fi with the launcher installed, started by the launcher for the demo account.
     void Start() {
-        app = std::make_unique<SongsSession>(
-            std::vector<std::string>{"--automation", "--headless", "--data-dir", (folder / "data").string(), "--resources",
-                                     server->Resources().string(), "--server", server->Address(), "--launch-message",
-                                     "Launcher?demo"},
-            folder / "songs.err");
+        app = std::make_unique<SongsSession>(server->AppArgs(folder / "data"), folder / "songs.err");
         ASSERT_TRUE(app->IsRunning());
         Do({{"cmd", "device"}, {"reachability", "local"}, {"installed", {launcher}}});
     }

@@ -84,6 +84,15 @@ DevServerProcess::DevServerProcess(const fs::path& folder, std::vector<std::stri
 
 DevServerProcess::~DevServerProcess() { Stop(); }
 
+std::vector<std::string> DevServerProcess::AppArgs(const std::filesystem::path& dataDir,
+                                                  const std::vector<std::string>& modes) const {
+    std::vector<std::string> args{"--automation", "--headless"};
+    args.insert(args.end(), modes.begin(), modes.end());
+    args.insert(args.end(), {"--data-dir", dataDir.string(), "--resources", resources.string(), "--server", Address(),
+                             "--launch-message", "Launcher?demo"});
+    return args;
+}
+
 void DevServerProcess::Stop() {
     if (pid > 0) {
         kill(pid, SIGTERM);

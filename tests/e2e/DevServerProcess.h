@@ -24,6 +24,10 @@ public:
     const std::filesystem::path& Accounts() const { return accounts; }
     void Stop();
 
+    // A headless automation run of songs against this server, started by the launcher for the demo
+    // account, its data in `dataDir`; `modes` are further options (--fixed-step, --wall-clock).
+    std::vector<std::string> AppArgs(const std::filesystem::path& dataDir, const std::vector<std::string>& modes = {}) const;
+
     // One SQL statement on the accounts file; the first column of the first row, empty if none.
     std::string Query(const std::string& sql) const;
 

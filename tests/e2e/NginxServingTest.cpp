@@ -132,11 +132,7 @@ protected:
     }
 
     void Start() {
-        session.emplace(std::vector<std::string>{"--automation", "--headless", "--fixed-step", "--data-dir",
-                                                 (process.DataDir() / "app").string(), "--resources",
-                                                 server.Resources().string(), "--server", server.Address(),
-                                                 "--launch-message", "Launcher?demo"},
-                        process.DataDir() / "songs.err");
+        session.emplace(server.AppArgs(process.DataDir() / "app", {"--fixed-step"}), process.DataDir() / "songs.err");
         ASSERT_TRUE(session->IsRunning());
         Ok({{"cmd", "device"}, {"reachability", "local"}});
         Ok({{"cmd", "waitState"}, {"path", "IntroCanvas/Loading/LoadingBar"}, {"kind", "Image"},
@@ -146,12 +142,7 @@ protected:
         Ok({{"cmd", "waitActive"}, {"path", Card(song)}, {"limit", 600}});
     }
 
-    Json Ok(const Json& command) {
-        Json answer = session->Send(command);
-        EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " -> " << answer.dump() << "\n"
-                                                   << session->StandardError();
-        return answer;
-    }
+    Json Ok(const Json& command) { return ExpectOk(*session, command); }
 
     double Fill() {
         return Ok({{"cmd", "waitState"}, {"path", Card(song)}, {"kind", "VideoThumbnail"}, {"seconds", 1}})["state"]

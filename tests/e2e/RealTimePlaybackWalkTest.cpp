@@ -86,22 +86,13 @@ protected:
         server.emplace(process.DataDir() / "server", std::vector<std::string>{}, catalogue / "publish",
                        catalogue / "resources");
         ASSERT_TRUE(server->IsRunning()) << server->StartError();
-        session.emplace(std::vector<std::string>{"--automation", "--wall-clock", "--headless", "--data-dir",
-                                                 (process.DataDir() / "app").string(), "--resources",
-                                                 server->Resources().string(), "--server", server->Address(),
-                                                 "--launch-message", "Launcher?demo"},
-                        process.DataDir() / "songs.err");
+        session.emplace(server->AppArgs(process.DataDir() / "app", {"--wall-clock"}), process.DataDir() / "songs.err");
         ASSERT_TRUE(session->IsRunning());
         // A loopback-only machine reports no network, and the start would stop at its box.
         Ok({{"cmd", "device"}, {"reachability", "local"}});
     }
 
-    Json Ok(const Json& command) {
-        Json answer = session->Send(command);
-        EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " -> " << answer.dump() << "\n"
-                                                   << session->StandardError();
-        return answer;
-    }
+    Json Ok(const Json& command) { return ExpectOk(*session, command); }
 
     // Frames on the real clock until the component reports that member value.
     Json WaitFor(const std::string& path, const std::string& kind, const std::string& member, const Json& value,

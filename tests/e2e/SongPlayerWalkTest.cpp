@@ -78,11 +78,7 @@ class SongPlayerWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.IsRunning()) << server.StartError();
-        session.emplace(std::vector<std::string>{"--automation", "--headless", "--fixed-step", "--data-dir",
-                                                 (process.DataDir() / "app").string(), "--resources",
-                                                 server.Resources().string(), "--server", server.Address(),
-                                                 "--launch-message", "Launcher?demo"},
-                        process.DataDir() / "songs.err");
+        session.emplace(server.AppArgs(process.DataDir() / "app", {"--fixed-step"}), process.DataDir() / "songs.err");
         ASSERT_TRUE(session->IsRunning());
         // A loopback-only machine reports no network, and the start would stop at its box.
         Ok({{"cmd", "device"}, {"reachability", "local"}});
@@ -94,12 +90,7 @@ protected:
         return folder / name;
     }
 
-    Json Ok(const Json& command) {
-        Json answer = session->Send(command);
-        EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " -> " << answer.dump() << "\n"
-                                                   << session->StandardError();
-        return answer;
-    }
+    Json Ok(const Json& command) { return ExpectOk(*session, command); }
 
     // Frames paced by the wall clock until the component reports that member value.
     Json WaitFor(const std::string& path, const std::string& kind, const std::string& member, const Json& value,

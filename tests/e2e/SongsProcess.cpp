@@ -1,5 +1,7 @@
 #include "SongsProcess.h"
 
+#include "SongsSession.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,13 @@ void ExpectAllOk(const ProcessResult& result, std::size_t count) {
     ASSERT_EQ(result.exitCode, 0) << answers << result.standardError.substr(0, 4000);
     ASSERT_EQ(result.answers.size(), count) << answers << result.standardError.substr(0, 4000);
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(result.answers[i]["ok"], true) << i << ": " << result.answers[i].dump();
+}
+
+nlohmann::json ExpectOk(SongsSession& session, const nlohmann::json& command) {
+    nlohmann::json answer = session.Send(command);
+    EXPECT_EQ(answer.value("ok", false), true) << command.dump() << " -> " << answer.dump() << "\n"
+                                               << session.StandardError();
+    return answer;
 }
 
 namespace {

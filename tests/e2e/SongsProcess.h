@@ -32,5 +32,9 @@ private:
 // Every answer of a finished run was ok and there were `count` of them; when not, the answers and
 // the run's standard error are printed.
 void ExpectAllOk(const ProcessResult& result, std::size_t count);
+class SongsSession;
+// Sends one command; a failed answer fails the test, with the command, the answer and the run's
+// standard error.
+nlohmann::json ExpectOk(SongsSession& session, const nlohmann::json& command);
 // The state of the first component of that kind in a "tree" answer, depth first; null when none.
 const nlohmann::json* ComponentState(const nlohmann::json& tree, const std::string& kind);

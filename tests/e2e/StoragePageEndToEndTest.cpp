@@ -56,9 +56,7 @@ TEST(StoragePageEndToEndTest, ASongDeletedOnTheStoragePageLeavesTheDiskAndIsDown
     DevServerProcess server(process.DataDir() / "server");
     ASSERT_TRUE(server.IsRunning()) << server.StartError();
     const fs::path data = process.DataDir() / "data";
-    const std::vector<std::string> args{"--automation", "--headless",   "--data-dir", data.string(), "--resources",
-                                        server.Resources().string(), "--server", server.Address(), "--launch-message",
-                                        "Launcher?demo"};
+    const std::vector<std::string> args = server.AppArgs(data);
     const std::string published = ReadAll(fs::path(SONGS_BINARY_DIR) / "publish/bundles/Linux" / song);
     ASSERT_FALSE(published.empty());
     const fs::path screenshots = fs::path(SONGS_BINARY_DIR) / "catalogue-screenshots";

@@ -62,9 +62,7 @@ TEST(WatchingTimerEndToEndTest, TheTimerOutlivesARestartEndsTheDayAtBedtimeAndOn
     DevServerProcess server(process.DataDir() / "server");
     ASSERT_TRUE(server.IsRunning()) << server.StartError();
     const fs::path data = process.DataDir() / "data";
-    const std::vector<std::string> args{"--automation", "--headless",   "--data-dir", data.string(), "--resources",
-                                        server.Resources().string(), "--server", server.Address(), "--launch-message",
-                                        "Launcher?demo"};
+    const std::vector<std::string> args = server.AppArgs(data);
 
     // First run, at seven: 15 minutes a day and bedtime at eight, then a song, ended mid-song.
     std::vector<std::string> first{Clock("2026-05-01T19:00")};
