@@ -38,6 +38,15 @@ std::optional<KeyCode> ToKeyCode(Key key) {
         default: return std::nullopt;
     }
 }
+
+// Memory freed while the application was busy (a scene left, a clip's decoder ended) stays in the
+// allocator's pools; handed back as the application comes to rest, the resting process holds only
+// what it uses.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 }  // namespace
 
 Result<std::unique_ptr<PlatformLoop>> PlatformLoop::Open(Backend backend) {
@@ -138,15 +147,6 @@ void PlatformLoop::DrawWindowFrame() {
     shownDigest = digest;
     Display::DrawFrame();
     if (auto status = renderer->Present(); !status) Log::Error("{}", status.Error());
-}
-
-// Memory freed while the application was busy (a scene left, a clip's decoder ended) stays in the
-// allocator's pools; handed back as the application comes to rest, the resting process holds only
-// what it uses.
-void PlatformLoop::ReturnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }
 
 void PlatformLoop::AwaitNextFrame(std::chrono::steady_clock::time_point frameBegin) {

@@ -55,7 +55,6 @@ private:
     bool fullScreen = false;
     Event<bool> fullScreenChanged;
     std::uint64_t eventsSeen = 0;
-    static void ReturnFreedMemory();
     bool resting = false;  // the last wait was a rest (nothing to do), not a paced frame
     bool drawn = false;  // the window shows a picture: a quiet frame need not draw it again
     std::uint64_t shownDigest = 0;  // of the picture shown (Renderer::BeginDigest)

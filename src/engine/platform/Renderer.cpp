@@ -242,7 +242,7 @@ void Renderer::BeginFrame() {
 }
 
 void Renderer::PayBlack() const {
-    if (!blackOwed) return;
+    if (!blackOwed || !frame) return;
     blackOwed = false;
     SDL_Rect kept;
     SDL_GetClipRect(frame, &kept);
@@ -444,13 +444,13 @@ void Renderer::BlendMask(const TextMask& mask, int left, int top, RenderColor co
 }
 
 Status Renderer::Present() {
-    if (frame) PayBlack();
+    PayBlack();
     if (!window) return {};
     return window->Present(frame);
 }
 
 Status Renderer::Screenshot(const std::filesystem::path& path) const {
-    if (frame) PayBlack();
+    PayBlack();
     SDL_Surface* picture = Picture();
     if (!picture) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
     // A window's picture may have no alpha: it is written as an offscreen frame is (opaque ARGB).
@@ -478,7 +478,7 @@ Status Renderer::Screenshot(const std::filesystem::path& path) const {
 }
 
 RenderColor Renderer::PixelAt(int x, int y) const {
-    if (frame) PayBlack();
+    PayBlack();
     const SDL_Surface* picture = Picture();
     if (!picture || x < 0 || y < 0 || x >= picture->w || y >= picture->h) return {0, 0, 0, 0};
     std::uint32_t p;
