@@ -839,6 +839,39 @@ TEST(VideoDecoderTest, ASeekDecodesOnlyThePicturesItsTargetIsDecodedFrom) {
     EXPECT_EQ(decoder.PicturesDecoded() - decoder.QueuedFrames(), references);
 }
 
+namespace {
+bool WaitUntilPrepared(VideoDecoder& decoder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (decoder.TakePrepared()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Every frame the decoder queues up to the end of the clip, taken as it comes.
+std::vector<std::shared_ptr<VideoFrame>> TakeEveryFrame(VideoDecoder& decoder) {
+    std::vector<std::shared_ptr<VideoFrame>> frames;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.Finished() && std::chrono::steady_clock::now() < deadline) {
+        if (auto next = decoder.PeekFrame()) {
+            frames.push_back(std::move(next));
+            decoder.PopFrame();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return frames;
+}
+
+void ExpectOneAfterAnother(const std::vector<std::shared_ptr<VideoFrame>>& frames, double first, double step) {
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.front()->Seconds(), first, 0.02);
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_NEAR(frames[i]->Seconds() - frames[i - 1]->Seconds(), step, 0.001) << "at " << frames[i]->Seconds();
+}
+}  // namespace
+
 // After a seek far past a keyframe the pictures go on in order through the next keyframe, where
 // decoding is handed back from the decoder that caught up: none lost, none twice.
 TEST(VideoDecoderTest, PicturesGoOnInOrderThroughTheKeyframeAfterAFarSeek) {
@@ -846,21 +879,62 @@ TEST(VideoDecoderTest, PicturesGoOnInOrderThroughTheKeyframeAfterAFarSeek) {
     const fs::path clip = folder.path / "keyframe-every-2s.mp4";
     ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=4 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -threads 2", clip));
     VideoDecoder decoder(WholeFile(clip), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!decoder.TakePrepared() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(WaitUntilPrepared(decoder));
     decoder.Seek(1.8, nullptr);
-    std::vector<double> shown;
-    while (!decoder.Finished() && std::chrono::steady_clock::now() < deadline) {
-        if (auto next = decoder.PeekFrame()) {
-            shown.push_back(next->Seconds());
-            decoder.PopFrame();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    const auto frames = TakeEveryFrame(decoder);
     ASSERT_TRUE(decoder.Finished());
-    ASSERT_EQ(shown.size(), 55u) << "the pictures from 1.8 s to the end of the 4 s clip";
-    EXPECT_NEAR(shown.front(), 1.8, 0.02);
-    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NEAR(shown[i] - shown[i - 1], 0.04, 0.001) << "at " << shown[i];
+    ASSERT_EQ(frames.size(), 55u) << "the pictures from 1.8 s to the end of the 4 s clip";
+    ExpectOneAfterAnother(frames, 1.8, 0.04);
+}
+
+// Where decoding starts at a keyframe that is the first picture to show (the start, a seek onto
+// a keyframe), that picture comes out ahead of the pictures the decoder holds back to put them
+// in order, and decoding starts again from it: every picture still comes once, in order.
+TEST(VideoDecoderTest, EveryPictureComesOnceInOrderWhereDecodingStartsAtAKeyframe) {
+    struct Case {
+        const char* name;
+        const char* pictures;
+        std::optional<double> seek;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"reordered pictures from the start", "-bf 3 -x264-params b-pyramid=normal", std::nullopt, 50},
+        {"pictures in order from the start", "-bf 0", std::nullopt, 50},
+        {"a seek onto the second keyframe", "-bf 3 -x264-params b-pyramid=normal", 1.0, 25},
+        {"a seek back to the start", "-bf 3", 0.0, 50},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path clip = folder.path / (std::string(c.name) + ".mp4");
+        ASSERT_TRUE(Ffmpeg(tinyPicture + ":duration=2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 25 -threads 1 " +
+                               c.pictures,
+                           clip));
+        VideoDecoder decoder(WholeFile(clip), nullptr);
+        ASSERT_TRUE(WaitUntilPrepared(decoder));
+        if (c.seek) decoder.Seek(*c.seek, nullptr);
+        const auto frames = TakeEveryFrame(decoder);
+        ASSERT_TRUE(decoder.Finished());
+        EXPECT_EQ(frames.size(), c.count);
+        ExpectOneAfterAnother(frames, c.seek.value_or(0), 0.04);
+    }
+}
+
+// Before the size a picture is drawn at is known, pictures are shrunk into the box they will be
+// drawn in, keeping their proportions; once it is known, to that size.
+TEST(VideoDecoderTest, PicturesFitTheBoxTheyWillBeDrawnInUntilTheirDrawnSizeIsKnown) {
+    VideoDecoder decoder(WholeFile(ClipFile("silent.mp4")), nullptr);
+    ASSERT_TRUE(WaitUntilPrepared(decoder));
+    decoder.SetPictureBox(160, 160);
+    decoder.Seek(0, nullptr);  // from here on every picture is decoded with the box known
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!decoder.PeekFrame() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::shared_ptr<VideoFrame> first = decoder.PeekFrame();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::pair(first->Frame().width, first->Frame().height), std::pair(160, 90)) << "320x180 fitted into 160x160";
+    EXPECT_EQ(std::pair(first->Width(), first->Height()), std::pair(320, 180)) << "the picture's own size";
+    decoder.SetPictureSize(80, 60);
+    const auto frames = TakeEveryFrame(decoder);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(std::pair(frames.back()->Frame().width, frames.back()->Frame().height), std::pair(80, 60));
 }

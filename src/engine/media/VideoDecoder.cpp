@@ -41,6 +41,7 @@ struct VideoDecoder::Mailbox {
     std::atomic<bool> stop{false};  // read without the lock by the file reader
     std::atomic<std::size_t> picturesDecoded{0};
     std::atomic<std::uint64_t> pictureSize{0};  // width << 32 | height
+    std::atomic<std::uint64_t> pictureBox{0};   // likewise
 };
 
 namespace {
@@ -59,6 +60,22 @@ constexpr double truncationTolerance = 0.5;
 constexpr int maxPictureSide = 4096;
 // Damaged packets in a row after which a track is taken as unreadable.
 constexpr int maxDamagedInARow = 50;
+
+std::uint64_t PackedSize(int width, int height) {
+    const auto w = static_cast<std::uint64_t>(std::max(width, 0)), h = static_cast<std::uint64_t>(std::max(height, 0));
+    return w << 32 | h;
+}
+int PackedWidth(std::uint64_t size) { return static_cast<int>(size >> 32); }
+int PackedHeight(std::uint64_t size) { return static_cast<int>(size & 0xFFFFFFFFu); }
+
+// The size a picture is drawn at when fitted inside the box with its proportions kept; never
+// larger than it is.
+std::pair<int, int> FittedInside(std::uint64_t box, int width, int height) {
+    const int boxWidth = PackedWidth(box), boxHeight = PackedHeight(box);
+    if (boxWidth <= 0 || boxHeight <= 0 || (width <= boxWidth && height <= boxHeight)) return {width, height};
+    const double scale = std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
+    return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+}
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -132,6 +149,8 @@ private:
     Result<bool> Step();
     Status ReadPacket();
     Status DecodeVideo();
+    // Shows the keyframe decoding starts from at once, where it is the first picture to show.
+    Status ShowKeyframeAhead();
     // Takes every picture the decoder has ready; true at the end of its pictures.
     Result<bool> ReceivePictures(AVCodecContext* decoding);
     // Hands decoding back from the catching-up decoder at a keyframe past the seek's target.
@@ -187,6 +206,10 @@ private:
     std::size_t backlogAt = 0;   // frames of it already written
     double seekTarget = 0;       // pictures and sound before it are dropped
     double lastPicture = -1;
+    // Since the open or the last seek: whether the keyframe decoding starts from was shown ahead,
+    // and the time of that picture, which is not queued a second time.
+    bool keyframeAheadTried = false;
+    std::optional<double> shownAhead;
     // Where the next picture without a timestamp lies: counted from the open or the seek by the
     // frame rate.
     double nextUntimed = 0;
@@ -456,11 +479,12 @@ std::size_t Worker::QueuedFrames() {
 }
 
 AVFrame* Worker::Kept(AVFrame& decoded) {
-    // Until the size it is drawn at is known the picture is copied as it is: a queued picture of
-    // the decoder's own would make its pool (never smaller again) grow by the queue's length.
+    // Until the size it is drawn at is known the picture is fitted into the box it will be drawn
+    // in, or else copied as it is: a queued picture of the decoder's own would make its pool
+    // (never smaller again) grow by the queue's length.
     const std::uint64_t size = mailbox->pictureSize.load(std::memory_order_relaxed);
-    const int width = size ? static_cast<int>(size >> 32) : decoded.width;
-    const int height = size ? static_cast<int>(size & 0xFFFFFFFFu) : decoded.height;
+    const auto [width, height] = size ? std::pair(PackedWidth(size), PackedHeight(size))
+                                      : FittedInside(mailbox->pictureBox.load(std::memory_order_relaxed), decoded.width, decoded.height);
     AVFrame* kept = shrinker.PooledCopy(decoded, width, height);
     if (kept) {
         av_frame_unref(&decoded);
@@ -536,6 +560,8 @@ Status Worker::DecodeVideo() {
     const AVPacket* upcoming = pendingVideo.empty() ? nullptr : pendingVideo.front();
     if (catchUp && upcoming && (upcoming->flags & AV_PKT_FLAG_KEY) && !BeforeTarget(*upcoming))
         if (Status handedBack = EndCatchUp(); !handedBack) return handedBack;
+    if (!keyframeAheadTried)
+        if (Status shown = ShowKeyframeAhead(); !shown) return shown;
     AVCodecContext* decoding = catchUp ? catchUp : video;
     int code = 0;
     if (!pendingVideo.empty()) {
@@ -557,6 +583,27 @@ Status Worker::DecodeVideo() {
     return {};
 }
 
+// The decoder holds a picture back until it has decoded as many after it as the clip may show
+// out of order (two more for a usual H.264 song, 10-12 ms each at 1080p on one thread). Where
+// decoding starts at a keyframe that is the first picture to show (a song's start, a seek onto a
+// keyframe), that keyframe is decoded alone and drained, which lets its picture out at once; the
+// decoder then starts afresh from the same keyframe.
+Status Worker::ShowKeyframeAhead() {
+    keyframeAheadTried = true;
+    AVPacket* key = pendingVideo.empty() ? nullptr : pendingVideo.front();
+    if (catchUp || !key || !(key->flags & AV_PKT_FLAG_KEY) || key->pts == AV_NOPTS_VALUE || untimed || BeforeTarget(*key))
+        return {};
+    video->skip_frame = AVDISCARD_DEFAULT;
+    const std::size_t before = picturesDecoded;
+    Result<bool> received = avcodec_send_packet(video, key) == 0 && avcodec_send_packet(video, nullptr) == 0
+                                ? ReceivePictures(video)
+                                : Result<bool>(false);
+    avcodec_flush_buffers(video);
+    if (!received) return received.TakeFailure();
+    if (picturesDecoded > before) shownAhead = lastPicture;
+    return {};
+}
+
 Result<bool> Worker::ReceivePictures(AVCodecContext* decoding) {
     int code = 0;
     while ((code = avcodec_receive_frame(decoding, frame)) == 0) {
@@ -570,7 +617,7 @@ Result<bool> Worker::ReceivePictures(AVCodecContext* decoding) {
         nextUntimed = seconds + info.frameDuration;
         lastPicture = std::max(lastPicture, seconds);
         mailbox->picturesDecoded.store(++picturesDecoded, std::memory_order_relaxed);
-        if (seconds + info.frameDuration / 2 < seekTarget) {
+        if (seconds + info.frameDuration / 2 < seekTarget || (shownAhead && seconds <= *shownAhead + 1e-6)) {
             av_frame_unref(frame);
             continue;
         }
@@ -694,6 +741,8 @@ void Worker::ApplySeek(double seconds, std::shared_ptr<AudioStream> stream) {
     backlog.clear();
     backlogAt = 0;
     lastPicture = -1;
+    keyframeAheadTried = false;
+    shownAhead.reset();
     nextUntimed = fromStart ? 0 : seekTarget;
     picturesDecoded = 0;
     mailbox->picturesDecoded.store(0, std::memory_order_relaxed);
@@ -777,8 +826,11 @@ bool VideoDecoder::Finished() {
 }
 
 void VideoDecoder::SetPictureSize(int width, int height) {
-    const auto w = static_cast<std::uint64_t>(std::max(width, 0)), h = static_cast<std::uint64_t>(std::max(height, 0));
-    mailbox->pictureSize.store(w << 32 | h, std::memory_order_relaxed);
+    mailbox->pictureSize.store(PackedSize(width, height), std::memory_order_relaxed);
+}
+
+void VideoDecoder::SetPictureBox(int width, int height) {
+    mailbox->pictureBox.store(PackedSize(width, height), std::memory_order_relaxed);
 }
 
 void VideoDecoder::Seek(double seconds, std::shared_ptr<AudioStream> audio) {

@@ -72,6 +72,9 @@ public:
     // queue holds small pictures and the decoder's own are free again at once. 0 x 0 (the start):
     // kept as decoded.
     void SetPictureSize(int width, int height);
+    // Until that size is set: the box (in screen pixels) pictures will be drawn in, so the first
+    // of them are shrunk already to the size they fit it at, keeping their proportions.
+    void SetPictureBox(int width, int height);
 
     struct Mailbox;
 

@@ -1,5 +1,6 @@
 #include "engine/media/VideoImage.h"
 
+#include "engine/platform/Display.h"
 #include "engine/platform/Renderer.h"
 #include "engine/platform/Texture.h"
 
@@ -27,6 +28,13 @@ void VideoImage::Show(std::shared_ptr<const VideoFrame> frame) {
     drawsOfShown = 0;
     shown = std::move(frame);
     shownStamp = NextPictureStamp();
+}
+
+PixelRect VideoImage::BoxOnScreen() const {
+    const Renderer* renderer = Display::CurrentRenderer();
+    if (!renderer) return {};
+    const Rect rect = WorldRect();
+    return renderer->Transform().ToScreenRect(RenderRect{rect.x, rect.y, rect.width, rect.height});
 }
 
 Rect VideoImage::Fitted(const Rect& rect) const {

@@ -32,6 +32,9 @@ public:
     // player has its pictures shrunk to it as they are decoded.
     int DrawnWidth() const { return drawnWidth; }
     int DrawnHeight() const { return drawnHeight; }
+    // Its rectangle's size in pixels of the current screen (0 x 0 without one): where the next
+    // pictures will be fitted, before one has been drawn.
+    PixelRect BoxOnScreen() const;
 
     void Draw(Renderer& renderer, const Rect& rect) override;
     void Describe(nlohmann::ordered_json& out) const override;

@@ -95,6 +95,10 @@ void VideoPlayer::Prepare() {
     soundTarget = targetAudioSource;
     sound = soundTarget ? std::make_shared<AudioStream>(VideoDecoder::audioStreamFrames) : nullptr;
     decoder = std::make_unique<VideoDecoder>(*clip, sound);
+    if (const VideoImage* image = Image()) {
+        const PixelRect box = image->BoxOnScreen();
+        decoder->SetPictureBox(box.width, box.height);
+    }
 }
 
 void VideoPlayer::Play() {
