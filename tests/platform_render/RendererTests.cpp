@@ -76,18 +76,24 @@ TEST(Renderer, ScalesAndLetterBoxesToTheScreen) {
     EXPECT_EQ(r->PixelAt(500, 900), black);
 }
 
-// Every frame starts black; a picture written straight into the frame over all of it is the one
-// case where nothing of that black is needed, and only then is it left out.
-TEST(Renderer, AFrameStartsBlackUnderWhatItDoesNotCover) {
+// Every frame starts black, and cleared to the screen's colour where it is cleared; a picture
+// written straight into the frame over all of it is the one case where neither is needed, and
+// only then are they left out.
+TEST(Renderer, AFrameStartsBlackOrClearedUnderWhatItDoesNotCover) {
     const RenderColor blue{0, 0, 255, 255};
+    const RenderColor grey{90, 90, 90, 255};
     const struct {
         const char* name;
+        std::optional<RenderColor> cleared;
         std::optional<RenderRect> written;  // an opaque picture written there, in blue
         RenderColor inside, outside;
     } cases[] = {
-        {"nothing drawn", std::nullopt, black, black},
-        {"a picture over part of the frame", RenderRect{0, 0, 640, 360}, blue, black},
-        {"a picture over the whole frame", RenderRect{0, 0, 1280, 720}, blue, blue},
+        {"nothing drawn", std::nullopt, std::nullopt, black, black},
+        {"a picture over part of the frame", std::nullopt, RenderRect{0, 0, 640, 360}, blue, black},
+        {"a picture over the whole frame", std::nullopt, RenderRect{0, 0, 1280, 720}, blue, blue},
+        {"cleared, nothing drawn", grey, std::nullopt, grey, grey},
+        {"cleared, a picture over part of the frame", grey, RenderRect{0, 0, 640, 360}, blue, grey},
+        {"cleared, a picture over the whole frame", grey, RenderRect{0, 0, 1280, 720}, blue, blue},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +102,7 @@ TEST(Renderer, AFrameStartsBlackUnderWhatItDoesNotCover) {
         r->Clear(white);  // the last frame's pixels, which must not show through
         ASSERT_TRUE(r->Present());
         r->BeginFrame();
+        if (c.cleared) r->Clear(*c.cleared);
         if (c.written) {
             const std::optional<PixelTarget> target = r->OpaqueTarget(*c.written, 1);
             ASSERT_TRUE(target.has_value());

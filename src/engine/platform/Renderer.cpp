@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -241,13 +242,21 @@ void Renderer::BeginFrame() {
     SetClip(std::nullopt);
 }
 
-void Renderer::PayBlack() const {
-    if (!blackOwed || !frame) return;
-    blackOwed = false;
+void Renderer::PayOwedFills() const {
+    if (!frame) return;
+    const bool black = std::exchange(blackOwed, false);
+    const std::optional<RenderColor> colour = std::exchange(clearOwed, std::nullopt);
+    if (!black && !colour) return;
+    const PixelRect whole{0, 0, frame->w, frame->h};
+    const PixelRect v = Intersect(toScreen.Viewport(), whole);
     SDL_Rect kept;
     SDL_GetClipRect(frame, &kept);
     SDL_SetClipRect(frame, nullptr);
-    SDL_FillRect(frame, nullptr, Argb({0, 0, 0, 255}));
+    if (black && !(colour && v == whole)) SDL_FillRect(frame, nullptr, Argb({0, 0, 0, 255}));
+    if (colour) {
+        const SDL_Rect area{v.x, v.y, v.width, v.height};
+        SDL_FillRect(frame, &area, Argb(*colour));
+    }
     SDL_SetClipRect(frame, &kept);
 }
 
@@ -271,7 +280,11 @@ void Renderer::Clear(RenderColor color) {
         return;
     }
     if (!frame) return;
-    PayBlack();
+    if (clip == toScreen.Viewport()) {
+        clearOwed = color;  // unclipped, as at a frame's start: owed like the black under it
+        return;
+    }
+    PayOwedFills();
     const PixelRect v = Intersect(toScreen.Viewport(), {0, 0, frame->w, frame->h});
     const SDL_Rect area{v.x, v.y, v.width, v.height};
     SDL_FillRect(frame, &area, Argb(color));
@@ -285,7 +298,7 @@ void Renderer::FillRect(RenderRect rect, RenderColor color) {
         return;
     }
     if (!frame || color.a == 0) return;
-    PayBlack();
+    PayOwedFills();
     const PixelRect r = Intersect(Intersect(toScreen.ToScreenRect(rect), clip), {0, 0, frame->w, frame->h});
     if (r.width <= 0 || r.height <= 0) return;
     if (color.a == 255) {
@@ -306,7 +319,7 @@ void Renderer::DrawImage(Texture& texture, RenderRect rect, const ImageStyle& st
         return;
     }
     if (!frame || texture.Width() <= 0 || style.tint.a == 0) return;
-    PayBlack();
+    PayOwedFills();
     const PixelRect d = toScreen.ToScreenRect(rect);
     if (d.width <= 0 || d.height <= 0) return;
     PixelRect sprite = Intersect(style.sprite.value_or(PixelRect{0, 0, texture.Width(), texture.Height()}),
@@ -365,11 +378,13 @@ std::optional<PixelTarget> Renderer::OpaqueTarget(RenderRect rect, std::uint64_t
     const PixelRect d = toScreen.ToScreenRect(rect);
     const PixelRect inside = Intersect(Intersect(d, clip), {0, 0, frame->w, frame->h});
     if (d.width <= 0 || d.height <= 0 || inside.width != d.width || inside.height != d.height) return std::nullopt;
-    // Written whole over the whole frame, the black under it would never show.
-    if (d.x == 0 && d.y == 0 && d.width == frame->w && d.height == frame->h)
+    // Written whole over the whole frame, the fills under it would never show.
+    if (d.x == 0 && d.y == 0 && d.width == frame->w && d.height == frame->h) {
         blackOwed = false;
-    else
-        PayBlack();
+        clearOwed.reset();
+    } else {
+        PayOwedFills();
+    }
     auto* first = reinterpret_cast<std::uint8_t*>(FrameRow(d.y) + d.x);
     return PixelTarget{first, frame->pitch, d.width, d.height};
 }
@@ -403,7 +418,7 @@ void Renderer::DrawText(std::string_view utf8, RenderRect rect, const TextStyle&
         return;
     }
     if (!frame || utf8.empty() || style.color.a == 0) return;
-    PayBlack();
+    PayOwedFills();
     const int size = TextPixelSize(style.fontSize);
     const PixelRect area = toScreen.ToScreenRect(rect);
     const TextLayout& layout = fonts.Layout(utf8, size, style.wrap == TextWrap::Words ? std::max(area.width, 1) : 0);
@@ -444,13 +459,13 @@ void Renderer::BlendMask(const TextMask& mask, int left, int top, RenderColor co
 }
 
 Status Renderer::Present() {
-    PayBlack();
+    PayOwedFills();
     if (!window) return {};
     return window->Present(frame);
 }
 
 Status Renderer::Screenshot(const std::filesystem::path& path) const {
-    PayBlack();
+    PayOwedFills();
     SDL_Surface* picture = Picture();
     if (!picture) return Fail(fmt::format("cannot write screenshot {}: no frame", path.string()));
     // A window's picture may have no alpha: it is written as an offscreen frame is (opaque ARGB).
@@ -478,7 +493,7 @@ Status Renderer::Screenshot(const std::filesystem::path& path) const {
 }
 
 RenderColor Renderer::PixelAt(int x, int y) const {
-    PayBlack();
+    PayOwedFills();
     const SDL_Surface* picture = Picture();
     if (!picture || x < 0 || y < 0 || x >= picture->w || y >= picture->h) return {0, 0, 0, 0};
     std::uint32_t p;

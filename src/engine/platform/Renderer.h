@@ -136,8 +136,10 @@ private:
     FontManager fonts;
     bool digesting = false;
     std::uint64_t digest = 0;
-    // The frame's black start, owed until something reads or draws on the frame: a picture
-    // written over the whole frame (a video filling the screen) makes it needless.
+    // The frame's black start and the clear colour of the screen's area, owed until something
+    // reads or draws on the frame: a picture written over the whole frame (a video filling the
+    // screen) makes them needless.
     mutable bool blackOwed = false;
-    void PayBlack() const;
+    mutable std::optional<RenderColor> clearOwed;
+    void PayOwedFills() const;
 };
