@@ -66,29 +66,39 @@ void ExpectColour(const std::uint8_t* pixel, int r, int g, int b, const char* wh
 }
 }  // namespace
 
+// FFmpeg's converters write whole blocks of pixels, past the end of a row that is not a multiple
+// of the block long; what lies beside or below the rectangle must stay untouched all the same.
 TEST(VideoScalerTest, ConvertsAtAnySizeInsideItsRectangleOnly) {
     constexpr Yuv red{81, 90, 240}, blue{41, 240, 110};
-    AVFrame* picture = HalvesPicture(96, 54, red, blue);
-    ASSERT_NE(picture->data[0], nullptr);
-    VideoScaler scaler;
     struct Case {
-        int width, height;
+        int pictureWidth, pictureHeight, width, height;
     };
-    // Smaller twice, so the shrunk copy is made anew for a new size; the same size; larger.
-    for (const Case c : {Case{64, 36}, Case{32, 18}, Case{96, 54}, Case{160, 90}}) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+    const Case cases[] = {
+        // Smaller twice, so the shrunk copy is made anew for a new size; the same size; larger.
+        {96, 54, 64, 36}, {96, 54, 32, 18}, {96, 54, 96, 54}, {96, 54, 160, 90},
+        // Rows that are not a whole number of blocks: smaller, the same size, larger.
+        {96, 54, 72, 40}, {100, 56, 100, 56}, {94, 52, 94, 52}, {96, 54, 102, 58},
+    };
+    VideoScaler scaler;
+    for (const Case c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureWidth << "x" << c.pictureHeight << " at " << c.width << "x"
+                                        << c.height);
+        AVFrame* picture = HalvesPicture(c.pictureWidth, c.pictureHeight, red, blue);
+        ASSERT_NE(picture->data[0], nullptr);
         constexpr std::uint8_t untouched = 0x5a;
-        const int pitch = (c.width + 7) * 4;  // a margin right of every row, and rows below
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * (c.height + 2), untouched);
-        ASSERT_TRUE(scaler.Convert(*picture, pixels.data(), pitch, c.width, c.height));
-        const int row = c.height / 2;
-        ExpectColour(&pixels[row * pitch + 4 * (c.width / 4)], 255, 0, 0, "left half");
-        ExpectColour(&pixels[row * pitch + 4 * (3 * c.width / 4)], 0, 0, 255, "right half");
-        for (int y = 0; y < c.height + 2; ++y)
-            for (int x = y < c.height ? c.width * 4 : 0; x < pitch; ++x)
-                ASSERT_EQ(pixels[y * pitch + x], untouched) << "written outside at row " << y << ", byte " << x;
+        for (const int margin : {0, 7}) {  // rows side by side, as in a picture of its own; a margin right of every row
+            const int pitch = (c.width + margin) * 4;
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(pitch) * (c.height + 2), untouched);
+            ASSERT_TRUE(scaler.Convert(*picture, pixels.data(), pitch, c.width, c.height));
+            const int row = c.height / 2;
+            ExpectColour(&pixels[row * pitch + 4 * (c.width / 4)], 255, 0, 0, "left half");
+            ExpectColour(&pixels[row * pitch + 4 * (3 * c.width / 4)], 0, 0, 255, "right half");
+            for (int y = 0; y < c.height + 2; ++y)
+                for (int x = y < c.height ? c.width * 4 : 0; x < pitch; ++x)
+                    ASSERT_EQ(pixels[y * pitch + x], untouched) << "written outside at row " << y << ", byte " << x;
+        }
+        av_frame_free(&picture);
     }
-    av_frame_free(&picture);
 }
 
 // The decoding thread's copies: shrunk or at the picture's own size, never larger; each outlives

@@ -2,6 +2,9 @@
 
 #include "engine/media/PlaneShrink.h"
 
+#include <cstddef>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/buffer.h>
 #include <libavutil/frame.h>
@@ -16,6 +19,10 @@ namespace {
 constexpr int shrinkingFilter = SWS_AREA;
 constexpr int scaling = SWS_BILINEAR;
 constexpr int rowAlignment = 64;  // what FFmpeg's SIMD code reads best
+// FFmpeg converts to 32-bit pixels in blocks of 16 (and scales in blocks of 8), writing up to 60
+// bytes past the end of a row that is not a whole number of blocks long: into the next row, the
+// screen beside the picture, or past the end of the buffer.
+constexpr int convertingBlock = 16;
 
 // Formats in YUV whose planes can be shrunk as they are (no palette, no packed bit fields).
 bool ShrinksInItsPlanes(AVPixelFormat format) {
@@ -61,6 +68,7 @@ VideoScaler::~VideoScaler() {
     sws_freeContext(shrinking);
     sws_freeContext(converting);
     av_frame_free(&shrunk);
+    av_frame_free(&roomy);
     av_buffer_pool_uninit(&pool);  // freed once the last frame made from it is
 }
 
@@ -127,8 +135,29 @@ bool VideoScaler::Convert(const AVFrame& picture, std::uint8_t* pixels, int pitc
     converting = sws_getCachedContext(converting, source->width, source->height, static_cast<AVPixelFormat>(source->format),
                                       width, height, AV_PIX_FMT_BGRA, scaling, nullptr, nullptr, nullptr);
     if (!converting) return false;
-    std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    int pitches[4] = {pitchBytes, 0, 0, 0};
-    sws_scale(converting, source->data, source->linesize, 0, source->height, planes, pitches);
+    if (width % convertingBlock == 0) {
+        std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+        int pitches[4] = {pitchBytes, 0, 0, 0};
+        sws_scale(converting, source->data, source->linesize, 0, source->height, planes, pitches);
+        return true;
+    }
+    // Rows that end inside a block: converted where every row has room for whole blocks, then copied.
+    if (!roomy || roomy->width != width || roomy->height != height) {
+        av_frame_free(&roomy);
+        roomy = av_frame_alloc();
+        if (!roomy) return false;
+        roomy->width = width;
+        roomy->height = height;
+        roomy->format = AV_PIX_FMT_BGRA;
+        if (av_frame_get_buffer(roomy, rowAlignment) < 0) {
+            av_frame_free(&roomy);
+            return false;
+        }
+    }
+    sws_scale(converting, source->data, source->linesize, 0, source->height, roomy->data, roomy->linesize);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = roomy->data[0] + static_cast<std::ptrdiff_t>(y) * roomy->linesize[0];
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * pitchBytes, row, static_cast<std::size_t>(width) * 4);
+    }
     return true;
 }

@@ -37,4 +37,6 @@ private:
     SwsContext* shrinking = nullptr;
     SwsContext* converting = nullptr;
     AVFrame* shrunk = nullptr;
+    // Where pictures whose rows end inside one of FFmpeg's blocks are converted before they are copied.
+    AVFrame* roomy = nullptr;
 };
