@@ -928,7 +928,8 @@ TEST(VideoDecoderTest, PicturesFitTheBoxTheyWillBeDrawnInUntilTheirDrawnSizeIsKn
     decoder.SetPictureBox(160, 160);
     decoder.Seek(0, nullptr);  // from here on every picture is decoded with the box known
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!decoder.PeekFrame() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!decoder.PeekFrame() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::shared_ptr<VideoFrame> first = decoder.PeekFrame();
     ASSERT_TRUE(first);
     EXPECT_EQ(std::pair(first->Frame().width, first->Frame().height), std::pair(160, 90)) << "320x180 fitted into 160x160";

@@ -74,7 +74,8 @@ std::pair<int, int> FittedInside(std::uint64_t box, int width, int height) {
     const int boxWidth = PackedWidth(box), boxHeight = PackedHeight(box);
     if (boxWidth <= 0 || boxHeight <= 0 || (width <= boxWidth && height <= boxHeight)) return {width, height};
     const double scale = std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
-    return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+    auto scaled = [scale](int side) { return std::max(1, static_cast<int>(std::lround(side * scale))); };
+    return {scaled(width), scaled(height)};
 }
 
 std::string AvError(int code) {
@@ -483,8 +484,9 @@ AVFrame* Worker::Kept(AVFrame& decoded) {
     // in, or else copied as it is: a queued picture of the decoder's own would make its pool
     // (never smaller again) grow by the queue's length.
     const std::uint64_t size = mailbox->pictureSize.load(std::memory_order_relaxed);
-    const auto [width, height] = size ? std::pair(PackedWidth(size), PackedHeight(size))
-                                      : FittedInside(mailbox->pictureBox.load(std::memory_order_relaxed), decoded.width, decoded.height);
+    const std::uint64_t box = mailbox->pictureBox.load(std::memory_order_relaxed);
+    const auto [width, height] =
+        size ? std::pair(PackedWidth(size), PackedHeight(size)) : FittedInside(box, decoded.width, decoded.height);
     AVFrame* kept = shrinker.PooledCopy(decoded, width, height);
     if (kept) {
         av_frame_unref(&decoded);

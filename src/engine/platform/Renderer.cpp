@@ -239,6 +239,7 @@ void Renderer::BeginFrame() {
     }
     if (window) FollowWindow();
     blackOwed = frame != nullptr;
+    clearOwed.reset();
     SetClip(std::nullopt);
 }
 
