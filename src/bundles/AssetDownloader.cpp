@@ -35,6 +35,13 @@ bool Holds(const std::deque<std::string>& queue, const std::string& fileName) {
     return std::find(queue.begin(), queue.end(), fileName) != queue.end();
 }
 
+// The first entry of the queue that waits: the one being downloaded stays where it is.
+std::deque<std::string>::iterator FirstWaiting() {
+    auto& queue = S().queue;
+    const bool running = S().isDownloading && !queue.empty() && queue.front() == S().currentlyDownloadingFileName;
+    return running ? std::next(queue.begin()) : queue.begin();
+}
+
 // Tells and forgets the waiters of one file.
 void Notify(const std::string& fileName, bool loaded) {
     auto [first, last] = S().waiters.equal_range(fileName);
@@ -111,8 +118,7 @@ bool AssetDownloader::IsInQueue(const std::string& fileName) { return Holds(S().
 
 void AssetDownloader::MoveToFront(const std::string& fileName) {
     auto& queue = S().queue;
-    const bool running = S().isDownloading && !queue.empty() && queue.front() == S().currentlyDownloadingFileName;
-    const auto front = running ? std::next(queue.begin()) : queue.begin();
+    const auto front = FirstWaiting();
     const auto found = std::find(front, queue.end(), fileName);
     if (found == queue.end()) return;
     std::rotate(front, found, std::next(found));
@@ -170,9 +176,7 @@ void AssetDownloader::OnFailed() {
 
 void AssetDownloader::Cancel(const std::string& fileName) {
     auto& queue = S().queue;
-    const bool running = S().isDownloading && !queue.empty() && queue.front() == S().currentlyDownloadingFileName;
-    const auto waitingFrom = running ? std::next(queue.begin()) : queue.begin();
-    const auto removed = std::remove(waitingFrom, queue.end(), fileName);
+    const auto removed = std::remove(FirstWaiting(), queue.end(), fileName);
     if (removed == queue.end()) return;
     queue.erase(removed, queue.end());
     Log::Info("Canceled from queue : {}", fileName);

@@ -198,9 +198,14 @@ void ThumbnailFactory::Release(SceneObject& object) {
 
 VideoThumbnail* ThumbnailFactory::ViewOf(const SongCard& card) {
     RecyclingRow* own = layout.Get();
-    SceneObject* parent = thumbnailParent.Get();
-    if (!own || !parent) return nullptr;
+    if (!own) return nullptr;
     own->ApplyLayout();  // a choice made since the last layout binds its cards first
+    return BoundView(card);
+}
+
+VideoThumbnail* ThumbnailFactory::BoundView(const SongCard& card) const {
+    SceneObject* parent = thumbnailParent.Get();
+    if (!parent || !layout) return nullptr;
     for (const auto& child : parent->Children()) {
         if (child->IsDestroyed() || !child->IsActiveSelf()) continue;
         if (auto* view = child->GetComponent<VideoThumbnail>(); view && view->Card() == &card) return view;
@@ -209,12 +214,7 @@ VideoThumbnail* ThumbnailFactory::ViewOf(const SongCard& card) {
 }
 
 void ThumbnailFactory::Redraw(const SongCard& card) {
-    SceneObject* parent = thumbnailParent.Get();
-    if (!parent || !layout) return;
-    for (const auto& child : parent->Children()) {
-        if (child->IsDestroyed() || !child->IsActiveSelf()) continue;
-        if (auto* view = child->GetComponent<VideoThumbnail>(); view && view->Card() == &card) view->Redraw();
-    }
+    if (VideoThumbnail* view = BoundView(card)) view->Redraw();
 }
 
 void ThumbnailFactory::ScrollIntoView(const SongCard& card) {

@@ -80,6 +80,8 @@ private:
     Task ApplyLayoutAtEndOfFrame();
     void Bind(SceneObject& object, std::size_t index);
     void Release(SceneObject& object);
+    // The display bound to this card as the row stands, or none (a card has one at most).
+    VideoThumbnail* BoundView(const SongCard& card) const;
 
     // The factory of the catalogue built last. A catalogue built again is created before the old
     // one goes (at the end of that frame), so only the last factory may drop the subscribers.

@@ -18,6 +18,22 @@ std::string ReadAll(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// An empty folder of that name in the temporary folder.
+fs::path FreshFolder(const char* name) {
+    const fs::path folder = fs::temp_directory_path() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Bytes that no compression shrinks, the same for the same seed.
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
 // Writes `bytes` over the file and gives it the modification time `when`.
 void Overwrite(const fs::path& file, const std::string& bytes, fs::file_time_type when) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -39,13 +55,9 @@ std::shared_ptr<StoredBundleOpening> Open(const fs::path& file, const std::strin
 // refused as not that version even when its archive still opens, and a file replaced since its
 // check (another size or modification time) is checked again.
 TEST(StoredBundleOpeningTest, TheFirstOpeningInARunChecksTheVersion) {
-    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-opening";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = FreshFolder("songs-stored-bundle-opening");
     const fs::path file = folder / "song_bundle";
-    std::mt19937 random(7);
-    std::string video(1 << 20, '\0');
-    for (char& c : video) c = static_cast<char>(random());
+    const std::string video = RandomBytes(1 << 20, 7);
     ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}, {"about.txt", {}, "about"}}));
     const std::string good = ReadAll(file);
     const std::string hash = Xxh3::Hex(good);
@@ -93,13 +105,9 @@ TEST(StoredBundleOpeningTest, TheFirstOpeningInARunChecksTheVersion) {
 // once the check has read the file, one step ends the opening. An opening dropped while it checks
 // stops reading.
 TEST(StoredBundleOpeningTest, TheCheckReadsOnBetweenSteps) {
-    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-check-thread";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = FreshFolder("songs-stored-bundle-check-thread");
     const fs::path file = folder / "song_bundle";
-    std::mt19937 random(11);
-    std::string video(24 << 20, '\0');
-    for (char& c : video) c = static_cast<char>(random());
+    const std::string video = RandomBytes(24 << 20, 11);
     ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}}));
     const std::string hash = Xxh3::Hex(ReadAll(file));
 
@@ -119,13 +127,9 @@ TEST(StoredBundleOpeningTest, TheCheckReadsOnBetweenSteps) {
 // While the check reads, the archive is there to prepare from but is not the opening's bundle;
 // a file that fails the check hands out nothing, and the archive opened beside it is closed.
 TEST(StoredBundleOpeningTest, TheArchiveOpensWhileTheCheckReads) {
-    const fs::path folder = fs::temp_directory_path() / "songs-stored-bundle-open-beside";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const fs::path folder = FreshFolder("songs-stored-bundle-open-beside");
     const fs::path file = folder / "song_bundle";
-    std::mt19937 random(13);
-    std::string video(32 << 20, '\0');
-    for (char& c : video) c = static_cast<char>(random());
+    const std::string video = RandomBytes(32 << 20, 13);
     ASSERT_TRUE(BundleWriter::Write(file, {{"song.mp4", {}, video}}));
     const std::string good = ReadAll(file);
     std::string torn = good;

@@ -75,9 +75,11 @@ public:
 
     FontManager& Fonts() { return fonts; }
 
-    // Starts a frame: follows the window's size and paints the whole frame black (the bars).
+    // Starts a frame: follows the window's size; the whole frame starts black (the bars), painted
+    // once something draws on the frame or reads it (see OpaqueTarget).
     void BeginFrame();
-    // Paints the reference area (inside the clip); the frame stays opaque, so alpha is ignored.
+    // Paints the reference area (inside the clip; unclipped, owed like the black start); the frame
+    // stays opaque, so alpha is ignored.
     void Clear(RenderColor color);
     void FillRect(RenderRect rect, RenderColor color);
     void DrawImage(Texture& texture, RenderRect rect, const ImageStyle& style = {});
