@@ -285,24 +285,23 @@ double ThreadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Work and main-thread CPU of `frames` paced frames, medians and p90 of the work.
+// Work and main-thread CPU of paced frames, gathered over several blocks: medians and p90 of the work.
 struct FrameCost {
-    double median = 0, p90 = 0, cpuPerFrame = 0;
-    std::uint64_t conversions = 0;
-};
-
-FrameCost MeasureFrames(const Scene& scene, int frames) {
     std::vector<double> work;
-    const std::uint64_t convertedBefore = scene.picture->Conversions();
-    const double cpuBefore = ThreadCpuMs();
-    for (int i = 0; i < frames; ++i) work.push_back(Ms(PacedFrame()));
-    FrameCost cost;
-    cost.cpuPerFrame = (ThreadCpuMs() - cpuBefore) / frames;
-    cost.median = Median(work);
-    cost.p90 = Percentile(work, 90);
-    cost.conversions = scene.picture->Conversions() - convertedBefore;
-    return cost;
-}
+    double cpuMs = 0;
+    std::uint64_t conversions = 0;
+
+    void Measure(const Scene& scene, int frames) {
+        const std::uint64_t convertedBefore = scene.picture->Conversions();
+        const double cpuBefore = ThreadCpuMs();
+        for (int i = 0; i < frames; ++i) work.push_back(Ms(PacedFrame()));
+        cpuMs += ThreadCpuMs() - cpuBefore;
+        conversions += scene.picture->Conversions() - convertedBefore;
+    }
+    double Median() const { return ::Median(work); }
+    double P90() const { return Percentile(work, 90); }
+    double CpuPerFrame() const { return work.empty() ? 0 : cpuMs / static_cast<double>(work.size()); }
+};
 
 // Frames until the stored song's bundle is loaded (checked and opened) and the queue is idle.
 bool WaitUntilLoaded() {
@@ -329,14 +328,19 @@ int FramesChild(const fs::path& data, const std::string& hash, const fs::path& d
     if (!BuildScene(scene, data, hash, database)) return 1;
     if (!WaitUntilLoaded() || TapToFirstPicture(scene) < 0) return 1;
     for (int i = 0; i < 60; ++i) PacedFrame();  // playing steadily
-    const FrameCost hidden = MeasureFrames(scene, frames);
-    // The player alone: the catalogue's canvas and cards switched off altogether.
+    // Blocks over the hidden catalogue and of the player alone (the catalogue's canvas and cards
+    // switched off altogether) take turns, so neither side gets the quieter moments of the run.
     SceneObject& catalogue = *AutomationServer::FindByPath("Canvas");
     SceneObject& factory = FindObjectOfType<ThumbnailFactory>()->Object();
-    catalogue.SetActive(false);
-    factory.SetActive(false);
-    for (int i = 0; i < 30; ++i) PacedFrame();
-    const FrameCost alone = MeasureFrames(scene, frames);
+    FrameCost hidden, alone;
+    const int blocks = 3;
+    for (int block = 0; block < 2 * blocks; ++block) {
+        const bool catalogueOn = block % 2 == 0;
+        catalogue.SetActive(catalogueOn);
+        factory.SetActive(catalogueOn);
+        for (int i = 0; i < 30; ++i) PacedFrame();
+        (catalogueOn ? hidden : alone).Measure(scene, std::max(1, frames / blocks));
+    }
     if (!scene.player->IsPlaying()) return 1;
     // Back to the catalogue, as the back button does: the frame that brings the row back.
     catalogue.SetActive(true);
@@ -346,8 +350,8 @@ int FramesChild(const fs::path& data, const std::string& hash, const fs::path& d
     FindObjectOfType<VideoSetter>()->SwitchVideo(false, true);
     Engine::RunFrame();
     const double backMs = Ms(Clock::now() - back);
-    std::printf("%.3f %.3f %.3f %llu %.3f %.3f %.3f %llu %.3f %.3f\n", hidden.median, hidden.p90, hidden.cpuPerFrame,
-                static_cast<unsigned long long>(hidden.conversions), alone.median, alone.p90, alone.cpuPerFrame,
+    std::printf("%.3f %.3f %.3f %llu %.3f %.3f %.3f %llu %.3f %.3f\n", hidden.Median(), hidden.P90(), hidden.CpuPerFrame(),
+                static_cast<unsigned long long>(hidden.conversions), alone.Median(), alone.P90(), alone.CpuPerFrame(),
                 static_cast<unsigned long long>(alone.conversions), backMs, Ms(PacedFrame()));
     return 0;
 }

@@ -406,11 +406,12 @@ void PrintPlaying(const std::vector<Contender>& contenders, int rounds, const XS
             std::printf("%s: pictures shown %u of 900, first picture after %.1f ms, picture to clock p99 %.1f ms (last run)\n",
                         ours->name.c_str(), frames, firstMs, p99);
     }
+    Ratio("ours (window) / mpv, its own threads:", window, contenders[3], " (goals <= 0.6 and <= 0.6)");
     Ratio("ours (window) / mpv, same threads:", window, contenders[2], " (goals <= 0.6 and <= 0.5)");
-    Ratio("ours (window) / ffplay, same threads:", window, contenders[3], "");
+    Ratio("ours (window) / ffplay, same threads:", window, contenders[4], "");
     Ratio("ours (offscreen) / mpv, same threads:", contenders[1], contenders[2], "");
-    if (window.Ran() && contenders[4].Ran())
-        std::printf("%-44s CPU %.2f\n", "ours (window) / bare decode:", window.Median(&Usage::cpuSeconds) / contenders[4].Median(&Usage::cpuSeconds));
+    if (window.Ran() && contenders[5].Ran())
+        std::printf("%-44s CPU %.2f\n", "ours (window) / bare decode:", window.Median(&Usage::cpuSeconds) / contenders[5].Median(&Usage::cpuSeconds));
 }
 }  // namespace
 
@@ -446,6 +447,10 @@ int main(int argc, char** argv) {
         {"mpv --vo=x11 --hwdec=no", threads,
          {"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=1280x720", "--autofit=1280x720",
           "--really-quiet", "--vd-lavc-threads=" + threads, clip.string()}},
+        // mpv as a family runs it: its decoder's threads of its own choice (a thread a core, up to 16).
+        {"mpv, its own threads", "auto",
+         {"mpv", "--no-config", "--vo=x11", "--hwdec=no", "--ao=null", "--geometry=1280x720", "--autofit=1280x720",
+          "--really-quiet", clip.string()}},
         // ffplay: SDL's window and its own sound path, the sound sent to SDL's null device.
         {"ffplay", threads,
          {"env", "SDL_AUDIODRIVER=dummy", "ffplay", "-v", "error", "-threads", threads, "-autoexit", "-x", "1280", "-y", "720",
