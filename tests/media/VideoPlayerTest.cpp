@@ -653,6 +653,8 @@ bool MakeHostileClip(const std::string& name, const fs::path& out) {
         return Ffmpeg(tinyPicture + ":duration=3 -itsoffset 1 -f lavfi -i sine=frequency=440:duration=2 " + tinyH264 + " " +
                           tinyAac + " -movflags +faststart",
                       out);
+    if (name == "late-start.mp4")  // its pictures start 1.5 s into the container's time
+        return Ffmpeg(tinyPicture + ":duration=3 " + tinyH264 + " -output_ts_offset 1.5 -movflags +faststart", out);
     if (name == "live.mkv")  // written to a pipe: no length stated, no index
         return std::system((std::string(SONGS_FFMPEG) + " -y -v error " + tinyPicture + ":duration=2 " + tinyH264 +
                             " -f matroska - > '" + out.string() + "'")
@@ -691,6 +693,7 @@ TEST_F(VideoPlayerTest, HostileClipsPlayToTheirEndOrFailClearly) {
     } cases[] = {
         {"short-sound.mp4", 3.0, 75},
         {"late-sound.mp4", 3.0, 75},
+        {"late-start.mp4", 3.0, 75},
         {"live.mkv", 2.0, 50},
         {"raw.h264", 2.0, 50},
         {"damaged-sound.mp4", 3.0, 75},

@@ -338,7 +338,21 @@ void Worker::CloseInput() {
     avio_context_free(&io);
 }
 
+// In clip time, which starts at the earliest track. The tracks' own ends count first: an MP4
+// states its length from the container's zero, so a clip whose tracks start late would otherwise
+// seem to stop short of it.
 double Worker::StatedLength() const {
+    std::optional<double> tracksEnd;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream& stream = *format->streams[i];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || stream.start_time == AV_NOPTS_VALUE ||
+            stream.duration <= 0)
+            continue;
+        const double end = static_cast<double>(stream.start_time + stream.duration) * av_q2d(stream.time_base);
+        tracksEnd = std::max(tracksEnd.value_or(end), end);
+    }
+    if (tracksEnd) return *tracksEnd - startOffset;
     if (format->duration > 0) return static_cast<double>(format->duration) / AV_TIME_BASE;
     double longest = 0;
     for (unsigned i = 0; i < format->nb_streams; ++i) {
