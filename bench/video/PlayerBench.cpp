@@ -29,6 +29,7 @@
 #include "engine/automation/PointerActions.h"
 #include "engine/core/Engine.h"
 #include "engine/core/FindObjects.h"
+#include "engine/core/FrameWake.h"
 #include "engine/core/Input.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -196,13 +197,14 @@ struct Scene {
     Canvas* playerCanvas = nullptr;
 };
 
-// A frame as a window run has it: the frame, drawn, then the rest of its 1/60 s slept away.
+// A frame as a window run has it: the frame, drawn, then the rest of its 1/60 s waited away (a
+// picture awaited from the decoder ends the wait when it comes, as in the application's loop).
 // Returns the time the frame's work took.
 Clock::duration PacedFrame() {
     const auto begin = Clock::now();
     Engine::RunFrame();
     const auto worked = Clock::now() - begin;
-    std::this_thread::sleep_until(begin + frameTime);
+    FrameWake::WaitUntil(begin + frameTime);
     return worked;
 }
 
@@ -274,7 +276,7 @@ double TapToFirstPicture(Scene& scene, bool fromLoadStart = false) {
         const auto begin = Clock::now();
         Engine::RunFrame();
         if (PictureOnScreen(scene)) return Ms(Clock::now() - (fromLoadStart ? scene.loadStarted : tapped));
-        std::this_thread::sleep_until(begin + frameTime);
+        FrameWake::WaitUntil(begin + frameTime);
     }
     return -1;
 }

@@ -13,6 +13,7 @@
 // keyframe spacing, against mpv's precise seek in the same window.
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameWake.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioSource.h"
@@ -235,7 +236,7 @@ struct PlayerScreen {
         }
         Display::DrawFrame();
         frameBegin += std::chrono::microseconds(16667);
-        std::this_thread::sleep_until(frameBegin);
+        FrameWake::WaitUntil(frameBegin);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "engine/assets/Bundle.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/core/Engine.h"
+#include "engine/core/FrameWake.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/media/AudioOutput.h"
@@ -874,6 +875,33 @@ void ExpectOneAfterAnother(const std::vector<std::shared_ptr<VideoFrame>>& frame
         EXPECT_NEAR(frames[i]->Seconds() - frames[i - 1]->Seconds(), step, 0.001) << "at " << frames[i]->Seconds();
 }
 }  // namespace
+
+// The frame loop sleeps to its next paced frame unless woken: an awaited picture (the first after
+// preparing or a seek) ends that wait as it is queued, or at once when it is queued already;
+// pictures nobody awaits do not.
+TEST(VideoDecoderTest, AnAwaitedPictureEndsTheFrameLoopsWait) {
+    using Clock = std::chrono::steady_clock;
+    FrameWake::WaitUntil(Clock::now());  // a wake left by an earlier test is used up
+    VideoDecoder decoder(WholeFile(ClipFile("sound.mp4")), nullptr);
+    ASSERT_TRUE(WaitUntilPrepared(decoder));
+    const auto unawaited = Clock::now();
+    FrameWake::WaitUntil(unawaited + std::chrono::milliseconds(200));
+    EXPECT_GE(Clock::now() - unawaited, std::chrono::milliseconds(200)) << "woken by a picture nobody awaited";
+    ASSERT_GT(decoder.QueuedFrames(), 0u);
+
+    decoder.Seek(1.0, nullptr);
+    decoder.WakeOnNextPicture();
+    const auto awaited = Clock::now();
+    FrameWake::WaitUntil(awaited + std::chrono::seconds(20));
+    EXPECT_LT(Clock::now() - awaited, std::chrono::seconds(10)) << "not woken by the picture after the seek";
+    ASSERT_NE(decoder.PeekFrame(), nullptr);
+    EXPECT_NEAR(decoder.PeekFrame()->Seconds(), 1.0, 0.05);
+
+    decoder.WakeOnNextPicture();
+    const auto queued = Clock::now();
+    FrameWake::WaitUntil(queued + std::chrono::seconds(20));
+    EXPECT_LT(Clock::now() - queued, std::chrono::seconds(10)) << "not woken by the picture waiting already";
+}
 
 // After a seek far past a keyframe the pictures go on in order through the next keyframe, where
 // decoding is handed back from the decoder that caught up: none lost, none twice.

@@ -1,5 +1,6 @@
 #include "engine/media/VideoDecoder.h"
 
+#include "engine/core/FrameWake.h"
 #include "engine/core/Result.h"
 #include "engine/media/AudioClip.h"
 #include "engine/media/VideoScaler.h"
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -38,6 +40,7 @@ struct VideoDecoder::Mailbox {
     bool stopping = false;
     std::optional<double> seekTo;
     std::shared_ptr<AudioStream> seekAudio;
+    bool wakeOnPicture = false;  // the next picture queued ends the frame loop's wait
     std::atomic<bool> stop{false};  // read without the lock by the file reader
     std::atomic<std::size_t> picturesDecoded{0};
     std::atomic<std::uint64_t> pictureSize{0};  // width << 32 | height
@@ -516,6 +519,7 @@ bool Worker::QueueFrame(AVFrame* decoded, double seconds, int width, int height)
     std::lock_guard lock(mailbox->mutex);
     if (mailbox->seekTo) return false;  // decoded before a seek the worker has not seen yet
     mailbox->frames.push_back(std::move(picture));
+    if (std::exchange(mailbox->wakeOnPicture, false)) FrameWake::Wake();
     return true;
 }
 
@@ -847,6 +851,14 @@ void VideoDecoder::SetPictureSize(int width, int height) {
 
 void VideoDecoder::SetPictureBox(int width, int height) {
     mailbox->pictureBox.store(PackedSize(width, height), std::memory_order_relaxed);
+}
+
+void VideoDecoder::WakeOnNextPicture() {
+    std::lock_guard lock(mailbox->mutex);  // a picture is queued under it: none comes unseen
+    if (!mailbox->frames.empty())
+        FrameWake::Wake();
+    else
+        mailbox->wakeOnPicture = true;
 }
 
 void VideoDecoder::Seek(double seconds, std::shared_ptr<AudioStream> audio) {

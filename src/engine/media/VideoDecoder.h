@@ -75,6 +75,9 @@ public:
     // Until that size is set: the box (in screen pixels) pictures will be drawn in, so the first
     // of them are shrunk already to the size they fit it at, keeping their proportions.
     void SetPictureBox(int width, int height);
+    // A picture is awaited: the next one queued wakes the frame loop from its wait (FrameWake),
+    // or this call does, when one waits in the queue already.
+    void WakeOnNextPicture();
 
     struct Mailbox;
 

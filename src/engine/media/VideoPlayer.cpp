@@ -193,6 +193,8 @@ void VideoPlayer::Update() {
     Advance();
     if (failed) return;
     ShowDueFrame();
+    // The first picture after preparing or a seek is drawn in the frame it comes, not the next.
+    if (!frameShownSinceSeek) decoder->WakeOnNextPicture();
     if (const VideoImage* image = Image()) decoder->SetPictureSize(image->DrawnWidth(), image->DrawnHeight());
     CheckEnd();
 }

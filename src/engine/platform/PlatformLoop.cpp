@@ -1,6 +1,7 @@
 #include "engine/platform/PlatformLoop.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/FrameWake.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -156,7 +156,7 @@ void PlatformLoop::AwaitNextFrame(std::chrono::steady_clock::time_point frameBeg
     const std::optional<double> rest = kind == Backend::Window ? Engine::RestAfterFrame() : 0.0;
     if (rest && *rest <= 0) {
         resting = false;
-        std::this_thread::sleep_until(paced);
+        FrameWake::WaitUntil(paced);
         return;
     }
     if (!resting) ReturnFreedMemory();
