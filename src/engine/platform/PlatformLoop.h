@@ -32,8 +32,9 @@ public:
     Event<bool>& FullScreenChanged() { return fullScreenChanged; }
 
     // Ends a frame that began at `frameBegin` on the wall clock: a busy frame is followed by the
-    // next one 1/60 s after it began, or at once when woken (FrameWake); a window run with nothing to do waits for an event, the next
-    // task timer or MaxRest, whichever comes first. Fixed-step runs do not wait at all.
+    // next one 1/60 s after it began, or at once when woken (FrameWake); a window run with nothing
+    // to do waits for an event, the next task timer or MaxRest, whichever comes first. Fixed-step
+    // runs do not wait at all.
     void AwaitNextFrame(std::chrono::steady_clock::time_point frameBegin);
     // The longest rest: what the frame loop polls without an event of its own (a message from a
     // second start) is seen at least this often.
