@@ -345,23 +345,20 @@ void Worker::CloseInput() {
 // states its length from the container's zero, so a clip whose tracks start late would otherwise
 // seem to stop short of it.
 double Worker::StatedLength() const {
-    std::optional<double> tracksEnd;
+    std::optional<double> tracksEnd;  // of the picture and sound tracks that say where they start
+    double longest = 0;               // of any track, where none says so and the header is silent
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream& stream = *format->streams[i];
+        if (stream.duration <= 0) continue;
+        const double base = av_q2d(stream.time_base);
+        longest = std::max(longest, static_cast<double>(stream.duration) * base);
         const AVMediaType type = stream.codecpar->codec_type;
-        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || stream.start_time == AV_NOPTS_VALUE ||
-            stream.duration <= 0)
-            continue;
-        const double end = static_cast<double>(stream.start_time + stream.duration) * av_q2d(stream.time_base);
+        if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || stream.start_time == AV_NOPTS_VALUE) continue;
+        const double end = static_cast<double>(stream.start_time + stream.duration) * base;
         tracksEnd = std::max(tracksEnd.value_or(end), end);
     }
     if (tracksEnd) return *tracksEnd - startOffset;
     if (format->duration > 0) return static_cast<double>(format->duration) / AV_TIME_BASE;
-    double longest = 0;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream& stream = *format->streams[i];
-        if (stream.duration > 0) longest = std::max(longest, static_cast<double>(stream.duration) * av_q2d(stream.time_base));
-    }
     return longest;
 }
 
